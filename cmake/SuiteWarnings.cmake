@@ -1,0 +1,26 @@
+# Warnings and sanitizers for our own targets only; third-party headers come in as SYSTEM.
+add_library(suite_warnings INTERFACE)
+target_compile_options(suite_warnings INTERFACE -Wall -Wextra)
+if(SUITE_WERROR)
+  target_compile_options(suite_warnings INTERFACE -Werror)
+endif()
+
+if(SUITE_SANITIZE)
+  string(REPLACE "," ";" _sanitizers "${SUITE_SANITIZE}")
+  foreach(_sanitizer IN LISTS _sanitizers)
+    add_compile_options(-fsanitize=${_sanitizer})
+    add_link_options(-fsanitize=${_sanitizer})
+  endforeach()
+  add_compile_options(-fno-omit-frame-pointer)
+  if("undefined" IN_LIST _sanitizers)
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
+# suite_library(NAME SOURCES... [LIBS...]): a static library of ours with warnings on.
+function(suite_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE suite_warnings ${ARG_LIBS} PUBLIC ${ARG_PUBLIC_LIBS})
+endfunction()

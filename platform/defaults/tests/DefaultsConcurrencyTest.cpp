@@ -1,0 +1,62 @@
+#include "Defaults.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using plist::Array;
+using plist::Value;
+
+// Meant for the ThreadSanitizer build as much as for the assertions.
+TEST(DefaultsConcurrencyTest, ReadersOnSeveralThreadsWhileOneThreadWrites) {
+    TemporaryFolder folder;
+    Defaults defaults("Test", folder.path());
+    defaults.registerDefaults({{"list", Array{}}});
+    constexpr int kWrites = 100;
+    std::atomic<int> heard{0};
+    defaults.addObserver("list", [&](const std::string& key, const Value&) {
+        defaults.value(key);
+        ++heard;
+    });
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> inconsistentReads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            while (writing) {
+                // Each list written holds its own length in every element.
+                Array list = defaults.arrayForKey("list");
+                for (const Value& element : list)
+                    if (element.toInteger() != static_cast<std::int64_t>(list.size()))
+                        ++inconsistentReads;
+                defaults.userValues();
+                defaults.stringForKey("name");
+                defaults.path();
+            }
+        });
+    }
+    std::thread writer([&] {
+        for (int i = 1; i <= kWrites; ++i) {
+            defaults.setValue("list", Array(static_cast<std::size_t>(i), Value(i)));
+            defaults.setValue("name", "writer");
+        }
+        writing = false;
+    });
+    writer.join();
+    for (std::thread& reader : readers) reader.join();
+
+    EXPECT_EQ(inconsistentReads, 0);
+    EXPECT_EQ(heard, kWrites);
+    EXPECT_EQ(Defaults("Test", folder.path()).arrayForKey("list").size(),
+              static_cast<std::size_t>(kWrites));
+}
+
+}  // namespace
+}  // namespace platform
