@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   stunnel4 openssh-server openssh-client
   avahi-daemon avahi-utils dbus iproute2
   gnome-keyring libsecret-tools ffmpeg
-  procps
+  procps openssl microsocks xdotool libxml2-utils
 )
 
 missing_packages() {
