@@ -1,0 +1,157 @@
+// The catalogue store's load and save with 10,000 and 100,000 library items, beside the time
+// to merely read and to write (atomically, as the store does) the same bytes: what is left
+// between the two is parsing, building objects and serialising.
+
+#include "LibraryObjectModel.h"
+#include "ObjectContext.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using platform::objectstore::ObjectContext;
+using platform::objectstore::ObjectRef;
+using platform::objectstore::StoreCoordinator;
+
+constexpr int playlistCount = 20;
+
+void fillLibrary(ObjectContext& context, int items) {
+    std::vector<ObjectRef> playlists;
+    for (int i = 0; i < playlistCount; ++i) {
+        ObjectRef playlist = context.insertObject(u"playlist");
+        playlist->setValue(u"uniqueId", QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')));
+        playlist->setValue(u"title", QStringLiteral("Playlist %1").arg(i));
+        playlist->setValue(u"isFolder", false);
+        playlist->setValue(u"index", i);
+        playlists.push_back(playlist);
+    }
+    const QDateTime added = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    for (int i = 0; i < items; ++i) {
+        ObjectRef item = context.insertObject(u"filelist");
+        const QString title = QStringLiteral("Holiday clip %1").arg(i);
+        item->setValue(u"uniqueId", QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')));
+        item->setValue(u"title", title);
+        item->setValue(u"filePath", QStringLiteral("/home/someone/Movies/Trips/%1.mp4").arg(title));
+        item->setValue(u"fileTypeName", QString());
+        item->setValue(u"fileSize", Q_INT64_C(1500000000) + i);
+        item->setValue(u"fileDate", added.addSecs(-i));
+        item->setValue(u"playTime", 60 + i % 7200);
+        item->setValue(u"imageWidth", 1920);
+        item->setValue(u"imageHeight", 1080);
+        item->setValue(u"hasImage", true);
+        item->setValue(u"labelColorNo", i % 8);
+        item->setValue(u"addDate", added.addSecs(i));
+        if (i % 10 == 0) item->setValue(u"chapterSet", QStringLiteral("15:30:45"));
+        if (i % 3 == 0) item->addRelatedObject(u"rlt_playlist", playlists[static_cast<std::size_t>(i % playlistCount)]);
+    }
+}
+
+// One store file per size, made once and shared by the benchmarks of that size.
+class StoreFiles {
+public:
+    static const QString& pathFor(int items) {
+        static StoreFiles files;
+        auto found = files.paths_.find(items);
+        if (found == files.paths_.end()) found = files.paths_.emplace(items, files.make(items)).first;
+        return found->second;
+    }
+
+private:
+    QString make(int items) {
+        const QString path = folder_.filePath(QStringLiteral("Cinebrook-%1.xml").arg(items));
+        auto coordinator = std::make_shared<StoreCoordinator>(cinebrook::makeLibraryObjectModel());
+        if (!coordinator->addXmlStore(path)) throw std::runtime_error("cannot make a store");
+        ObjectContext context(coordinator);
+        fillLibrary(context, items);
+        if (!context.save()) throw std::runtime_error("cannot save a store");
+        return path;
+    }
+
+    QTemporaryDir folder_;
+    std::map<int, QString> paths_;
+};
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the store");
+    return file.readAll();
+}
+
+void countBytes(benchmark::State& state, const QString& path) {
+    const qint64 size = QFile(path).size();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+
+// Opening the store and having every record as an object, as the program's start does.
+void BM_StoreLoad(benchmark::State& state) {
+    const QString& path = StoreFiles::pathFor(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto coordinator = std::make_shared<StoreCoordinator>(cinebrook::makeLibraryObjectModel());
+        if (!coordinator->addXmlStore(path)) state.SkipWithError("the store did not load");
+        ObjectContext context(coordinator);
+        benchmark::DoNotOptimize(context.fetch({QStringLiteral("filelist")}).size());
+    }
+    countBytes(state, path);
+}
+
+// One changed title, then the whole store written again: the save command's cost.
+void BM_StoreSave(benchmark::State& state) {
+    const QString& source = StoreFiles::pathFor(static_cast<int>(state.range(0)));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Cinebrook.xml"));
+    QFile::copy(source, path);
+    auto coordinator = std::make_shared<StoreCoordinator>(cinebrook::makeLibraryObjectModel());
+    coordinator->addXmlStore(path);
+    ObjectContext context(coordinator);
+    ObjectRef first = context.fetch({QStringLiteral("filelist")}).front();
+    int round = 0;
+    for (auto _ : state) {
+        first->setValue(u"title", QStringLiteral("Renamed %1").arg(++round));
+        if (!context.save()) state.SkipWithError("the store did not save");
+    }
+    countBytes(state, path);
+}
+
+void BM_ReadSameBytes(benchmark::State& state) {
+    const QString& path = StoreFiles::pathFor(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(bytesOf(path).size());
+    countBytes(state, path);
+}
+
+// Written the way the store writes: temporary file, flushed to disk, renamed over the old one.
+void BM_WriteSameBytes(benchmark::State& state) {
+    const QString& source = StoreFiles::pathFor(static_cast<int>(state.range(0)));
+    const QByteArray bytes = bytesOf(source);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Cinebrook.xml"));
+    for (auto _ : state) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            state.SkipWithError("the bytes were not written");
+    }
+    countBytes(state, source);
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_StoreLoad)->Apply(sizes);
+BENCHMARK(BM_ReadSameBytes)->Apply(sizes);
+BENCHMARK(BM_StoreSave)->Apply(sizes);
+BENCHMARK(BM_WriteSameBytes)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+#include "ClientSocketIO.h"
+
+#include "TlsChannel.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace teleskiff {
+
+namespace {
+
+ssize_t receiveOnce(int fd, void* buffer, std::size_t size, int flags) {
+    for (;;) {
+        const ssize_t received = ::recv(fd, buffer, size, flags);
+        if (received >= 0 || errno != EINTR) return received;
+    }
+}
+
+// poll() rather than select(): a descriptor above FD_SETSIZE must not overrun an fd_set.
+int pollReadable(int fd, std::chrono::microseconds timeout) {
+    if (fd < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        if (ready > 0) return (waiting.revents & POLLNVAL) ? -1 : 1;
+        if (ready == 0) return 0;
+        if (errno != EINTR) return -1;
+    }
+}
+
+}  // namespace
+
+std::int32_t readFromClient(client* record, void* buffer, std::int32_t size) {
+    if (size < 0) return -1;
+    if (record->readStream) return record->readStream->read(buffer, size);
+    return static_cast<std::int32_t>(receiveOnce(record->connectionreadhandle, buffer, static_cast<std::size_t>(size), 0));
+}
+
+int readExactlyFromClient(client* record, void* buffer, std::int32_t size) {
+    auto* bytes = static_cast<char*>(buffer);
+    std::int32_t have = 0;
+    while (have < size) {
+        const std::int32_t wanted = size - have;
+        const std::int32_t got =
+            record->readStream
+                ? record->readStream->read(bytes + have, wanted)
+                : static_cast<std::int32_t>(receiveOnce(record->connectionreadhandle, bytes + have,
+                                                        static_cast<std::size_t>(wanted), MSG_WAITALL));
+        if (got <= 0) return 0;
+        have += got;
+    }
+    return 1;
+}
+
+int writeToClient(client* record, const void* data, std::int32_t size) {
+    if (size <= 0) return 1;
+    if (record->writeStream) return record->writeStream->writeAll(data, size) ? 1 : -1;
+    const auto* bytes = static_cast<const char*>(data);
+    std::int32_t sent = 0;
+    while (sent < size) {
+        const ssize_t written =
+            ::send(record->connectionwritehandle, bytes + sent, static_cast<std::size_t>(size - sent), MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return -1;
+        sent += static_cast<std::int32_t>(written);
+    }
+    return 1;
+}
+
+int waitForClientData(client* record, long seconds, long microseconds) {
+    const auto timeout = std::chrono::seconds(seconds) + std::chrono::microseconds(microseconds);
+    if (record->readStream) return record->readStream->waitForData(timeout);
+    return pollReadable(record->connectionreadhandle, timeout);
+}
+
+}  // namespace teleskiff

@@ -1,0 +1,309 @@
+#include "NetworkConnection.h"
+
+#include "EngineLog.h"
+#include "HostString.h"
+#include "NotificationCenter.h"
+#include "SocketDeadline.h"
+#include "SocksClient.h"
+#include "SocksProxy.h"
+#include "SystemVersion.h"
+#include "TlsChannel.h"
+#include "UserDefaultsLoader.h"
+#include "WakeOnLan.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+namespace teleskiff {
+
+using platform::plist::Dictionary;
+using platform::plist::Value;
+
+namespace {
+
+constexpr const char* securityTypeSSL = "SSL";
+constexpr const char* securityTypeSSH = "SSH";
+constexpr auto attemptWindow = std::chrono::seconds(5);
+constexpr int receiveBufferBytes = 90000;
+constexpr int queueLooksAtShutdown = 10;
+constexpr auto queuePauseAtShutdown = std::chrono::microseconds(100);
+constexpr std::int32_t versionWithoutSocks = 100400;
+
+std::string peerText(int fd) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return "reverse connection";
+    return SocketAddress(reinterpret_cast<const sockaddr*>(&peer), length).numericText();
+}
+
+}  // namespace
+
+std::unique_ptr<NetworkConnection> NetworkConnection::withHosts(const std::vector<std::string>& hostStrings,
+                                                                 std::int64_t portNumber) {
+    std::vector<std::string> hostNames = HostString::trialOrder(hostStrings);
+    if (hostNames.empty()) return nullptr;
+    return std::unique_ptr<NetworkConnection>(
+        new NetworkConnection(std::move(hostNames), static_cast<std::uint16_t>(portNumber)));
+}
+
+std::unique_ptr<NetworkConnection> NetworkConnection::withAcceptedSocket(int acceptedSocket) {
+    return std::unique_ptr<NetworkConnection>(new NetworkConnection(acceptedSocket));
+}
+
+NetworkConnection::NetworkConnection(std::vector<std::string> hostNames, std::uint16_t port)
+    : hostNames_(std::move(hostNames)), port_(port) {
+    client_.connectionWriteQueue = std::make_shared<MTQueue>();
+}
+
+NetworkConnection::NetworkConnection(int acceptedSocket) : acceptedPeer_(peerText(acceptedSocket)) {
+    client_.connectionreadhandle = acceptedSocket;
+    client_.connectionwritehandle = acceptedSocket;
+    client_.connectionWriteQueue = std::make_shared<MTQueue>();
+    updateStatus(1, "reverse connected.");
+    setSocketOptions();
+}
+
+// The SSH tunnel's exit is the one notification a transport will observe; until the tunnel
+// exists there is nothing to stop observing before the shutdown, and no tunnel to terminate and
+// release before the socket is closed.
+NetworkConnection::~NetworkConnection() {
+    disconnect();
+    updateStatus(-4, "deallocating.");
+    closeSocket();
+    updateStatus(-5, "closed.");
+}
+
+bool NetworkConnection::connectWithSettings(const Dictionary& settings) {
+    const std::string securityType = UserDefaultsLoader::defaultValueFromDictionary(settings, "securitytypes").toString();
+    const std::string* lastTried = nullptr;
+    for (const std::string& host : hostNames_) {
+        if (isConnected()) break;
+        lastTried = &host;
+        ENGINE_LOG("trying:%s", host.c_str());
+        updateStatus(-1, "Trying " + host + "...");
+        if (connectToHost(host, securityType)) break;
+    }
+    if (isConnected()) {
+        updateStatus(1, "Connected to " + (lastTried ? *lastTried : acceptedPeer_));
+        return true;
+    }
+    updateStatus(-4, "Could not connect to " + everyHost());
+    return false;
+}
+
+bool NetworkConnection::connectToHost(const std::string& host, const std::string& securityType) {
+    if (securityType == securityTypeSSH) return connectThroughTunnel(host);
+    switch (HostString::kindOf(host)) {
+        case HostString::Kind::IPv4Literal: {
+            const auto address = SocketAddress::fromLiteral(host, port_);
+            return address && connectToAddress(*address, securityType, host);
+        }
+        case HostString::Kind::IPv6Literal: {
+            const auto address = SocketAddress::fromLiteral(host, port_);
+            if (!address) return false;
+            wakeUpIfAsleep(host, *address);
+            return connectToAddress(*address, securityType, host);
+        }
+        case HostString::Kind::HostName:
+            return connectToHostName(host, securityType);
+    }
+    return false;
+}
+
+// A connection whose socket options failed is made all the same (status 1): the addresses left
+// must not open a second one.
+bool NetworkConnection::connectToHostName(const std::string& host, const std::string& securityType) {
+    for (const SocketAddress& address : SocketAddress::resolve(host, port_)) {
+        if (connectToAddress(address, securityType, host)) return true;
+        if (isConnected()) return false;
+    }
+    return false;
+}
+
+// Here the SSH tunnel will start: an SSHSubTask for the host with the port and the host's
+// "sshoptions", then connectToAddress() on 127.0.0.1 at the tunnel's local port with security
+// type "SSH", observing the tunnel's exit with disconnect() once connected. Until then a host
+// that asks for SSH has no way through.
+bool NetworkConnection::connectThroughTunnel(const std::string& host) {
+    ENGINE_LOG("no SSH tunnel available for %s", host.c_str());
+    return false;
+}
+
+bool NetworkConnection::connectToAddress(const SocketAddress& address, const std::string& securityType,
+                                         const std::string& peerName) {
+    if (!failedAddresses_.insert(address.identity()).second) return false;
+    if (address.family() != AF_INET && address.family() != AF_INET6) {
+        ENGINE_LOG("unknown protocol %s", address.numericText().c_str());
+        return false;
+    }
+    const bool useSsl = securityType == securityTypeSSL;
+    if (useSsl) ENGINE_LOG("Using SSL");
+    const std::optional<SocksProxy> proxy = proxyFor(address);
+
+    const Deadline deadline = std::chrono::steady_clock::now() + attemptWindow;
+    OwnedSocket socket;
+    if (proxy) {
+        const auto proxyAddresses = SocketAddress::resolve(proxy->host, proxy->port);
+        if (proxyAddresses.empty()) return false;
+        socket = connectBefore(proxyAddresses.front(), deadline);
+        if (!socket.valid() || !SocksClient(*proxy).connectThrough(socket.get(), address, deadline)) return false;
+    } else {
+        socket = connectBefore(address, deadline);
+        if (!socket.valid()) return false;
+    }
+    std::unique_ptr<TlsChannel> channel;
+    if (useSsl) {
+        channel = TlsChannel::establish(socket.get(), peerName, deadline);
+        if (!channel) return false;
+    }
+    adoptSocket(socket.release(), std::move(channel));
+    updateStatus(1, "Connected.");
+    return setSocketOptions();
+}
+
+// Loopback destinations never go through the proxy: the SSH tunnel's end is on 127.0.0.1, and a
+// proxy elsewhere cannot reach this machine's loopback anyway. The proxy URL may hold a password,
+// so it never reaches the log.
+std::optional<SocksProxy> NetworkConnection::proxyFor(const SocketAddress& target) {
+    std::optional<SocksProxy> proxy;
+    const SocksProxy::Setting setting = SocksProxy::fromEnvironment(proxy);
+    if (setting == SocksProxy::Setting::None) return std::nullopt;
+    if (setting == SocksProxy::Setting::Socks && !target.isLoopback()) {
+        if (osversion() == versionWithoutSocks) {
+            ENGINE_LOG("We are on 10.4 and not using a socks proxy");
+            return std::nullopt;
+        }
+        ENGINE_LOG("USING the socks proxy");
+        return proxy;
+    }
+    ENGINE_LOG("Not using a socks proxy");
+    return std::nullopt;
+}
+
+// The status turns 1 only after this, so threads that see 1 also see the socket and channel.
+void NetworkConnection::adoptSocket(int fd, std::unique_ptr<TlsChannel> channel) {
+    client_.connectionreadhandle = fd;
+    client_.connectionwritehandle = fd;
+    tlsChannel_ = std::move(channel);
+    client_.readStream = tlsChannel_.get();
+    client_.writeStream = tlsChannel_.get();
+}
+
+bool NetworkConnection::setSocketOptions() {
+    const int readHandle = client_.connectionreadhandle;
+    const int writeHandle = client_.connectionwritehandle;
+    if (::setsockopt(readHandle, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes) != 0) {
+        ENGINE_LOG("setoption wrong SO_RCVBUF %d", errno);
+    }
+    // The TLS layer waits in poll() and needs its socket non-blocking.
+    if (client_.readStream) return true;
+
+    const linger noLinger{0, 0};
+    if (::setsockopt(readHandle, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger) != 0) {
+        ENGINE_LOG("setoption SO_LINGER read wrong %d", errno);
+    }
+    if (::setsockopt(writeHandle, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger) != 0) {
+        ENGINE_LOG("setoption SO_LINGER write wrong %d", errno);
+    }
+    const timeval noTimeout{0, 0};
+    if (::setsockopt(readHandle, SOL_SOCKET, SO_RCVTIMEO, &noTimeout, sizeof noTimeout) != 0) {
+        ENGINE_LOG("setoption SO_RCVTIMEO wrong %d", errno);
+    }
+    if (::setsockopt(writeHandle, SOL_SOCKET, SO_SNDTIMEO, &noTimeout, sizeof noTimeout) != 0) {
+        ENGINE_LOG("setoption SO_SNDTIMEO wrong %d", errno);
+    }
+    const int flags = ::fcntl(readHandle, F_GETFL);
+    if ((flags < 0 || (flags & O_NONBLOCK)) && ::fcntl(readHandle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ENGINE_LOG("can't set socket blocking.");
+    }
+    const int flagsNow = ::fcntl(readHandle, F_GETFL);
+    if (flagsNow < 0 || (flagsNow & O_NONBLOCK)) {
+        ENGINE_LOG("socket still nonblocking.");
+        return false;
+    }
+    return true;
+}
+
+// The status stays 1 while the input managers queue their releases and the queue drains, so the
+// update thread can still send them; the claim flag keeps a second caller out meanwhile. With the
+// SSH tunnel, its termination comes first here.
+void NetworkConnection::disconnect() {
+    if (isConnected() && !shutdownClaimed_.exchange(true)) {
+        platform::NotificationCenter::defaultCenter().post(QBXConnectionNotificationConnectionWillClose, this);
+        const std::shared_ptr<MTQueue>& queue = client_.connectionWriteQueue;
+        for (int look = 0; look < queueLooksAtShutdown && queue->count() != 0; ++look) {
+            std::this_thread::sleep_for(queuePauseAtShutdown);
+        }
+        updateStatus(-4, "Shutdown in progress.");
+        if (client_.connectionreadhandle != -1 && ::shutdown(client_.connectionreadhandle, SHUT_RD) != 0) {
+            ENGINE_LOG("could not shutdown readhandle");
+        }
+        if (client_.connectionwritehandle != -1 && ::shutdown(client_.connectionwritehandle, SHUT_WR) != 0) {
+            ENGINE_LOG("could not shutdown writehandle");
+        }
+    }
+    client_.connectionWriteQueue->push(std::string(MTQueue::EndObjectString));
+}
+
+void NetworkConnection::updateStatus(int number, const std::string& text) {
+    client_.connectionstatus.store(static_cast<std::int8_t>(number));
+    const Dictionary userInfo{{QBXConnectionNotificationStatusNumber, Value(number)},
+                              {QBXConnectionNotificationStatusString, Value(text)}};
+    platform::NotificationCenter::defaultCenter().post(QBXConnectionNotificationStatusDidChange, this, userInfo);
+}
+
+// Both handles name one socket: it is closed once, after the TLS layer on it is gone.
+void NetworkConnection::closeSocket() {
+    tlsChannel_.reset();
+    client_.readStream = nullptr;
+    client_.writeStream = nullptr;
+    const int readHandle = client_.connectionreadhandle;
+    const int writeHandle = client_.connectionwritehandle;
+    if (readHandle != -1) ::close(readHandle);
+    if (writeHandle != -1 && writeHandle != readHandle) ::close(writeHandle);
+    client_.connectionreadhandle = -1;
+    client_.connectionwritehandle = -1;
+}
+
+void NetworkConnection::wakeUpIfAsleep(const std::string& host, const SocketAddress& address) {
+    const in6_addr* ipv6 = address.ipv6Address();
+    if (!ipv6 || !wakeUpAllowed() || !WakeOnLan::addressCallsForWakeUp(*ipv6)) return;
+    ENGINE_LOG("Machine seems to be a sleeping local machine - sleeping. Trying to wakeup");
+    updateStatus(-1, "Waking up " + host + "...");
+    WakeOnLan sender;
+    if (!sender.isReady()) return;
+    const WakeOnLan::HardwareAddress target = WakeOnLan::hardwareAddress(*ipv6);
+    ENGINE_LOG("WOL destination address: %02x:%02x:%02x:%02x:%02x:%02x", target[0], target[1], target[2], target[3],
+               target[4], target[5]);
+    const ssize_t sent = sender.send(target);
+    if (sent == static_cast<ssize_t>(WakeOnLan::packetSize)) {
+        ENGINE_LOG("Waiting 6 seconds for machine to wakeup.");
+        std::this_thread::sleep_for(wakeUpPause_);
+    } else {
+        ENGINE_LOG("Could not send broadcastpacket: %d != %d", static_cast<int>(sent), static_cast<int>(WakeOnLan::packetSize));
+    }
+}
+
+// Read from the preferences at the moment of the attempt, not from the host settings.
+bool NetworkConnection::wakeUpAllowed() {
+    const platform::Defaults& preferences = UserDefaultsLoader::preferences();
+    return !preferences.boolForKey("bonjourdisabled") && preferences.boolForKey("bonjourwolenabled");
+}
+
+std::string NetworkConnection::everyHost() const {
+    if (hostNames_.empty()) return acceptedPeer_;
+    std::string joined;
+    for (const std::string& host : hostNames_) {
+        if (!joined.empty()) joined += ", ";
+        joined += host;
+    }
+    return joined;
+}
+
+}  // namespace teleskiff

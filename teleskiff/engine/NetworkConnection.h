@@ -1,0 +1,112 @@
+#pragma once
+
+#include "ClientRecord.h"
+#include "MTQueue.h"
+#include "SocketAddress.h"
+#include "Value.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace teleskiff {
+
+// Posted on every status change, with the transport as sender and a dictionary of the two keys
+// below as user info, synchronously on the thread that changed the status.
+inline constexpr const char* QBXConnectionNotificationStatusDidChange = "QBXConnectionNotificationStatusDidChange";
+inline constexpr const char* QBXConnectionNotificationStatusNumber = "QBXConnectionNotificationStatusNumber";
+inline constexpr const char* QBXConnectionNotificationStatusString = "QBXConnectionNotificationStatusString";
+// Posted, with the transport as sender, when a live connection begins its orderly shutdown: the
+// input managers then queue the release of held buttons and keys.
+inline constexpr const char* QBXConnectionNotificationConnectionWillClose = "QBXConnectionNotificationConnectionWillClose";
+
+class TlsChannel;
+struct SocksProxy;
+
+// The transport of one connection attempt: turns a host entry's host strings into socket
+// addresses, connects to the first that answers (directly, through SSL, through the system's
+// SOCKS proxy, waking a sleeping machine first when asked), reports each step as a status
+// number with a text, holds the connected socket in its client record, owns the write queue,
+// and performs the orderly shutdown. A transport is never reconnected; every attempt gets a
+// new one.
+class NetworkConnection {
+public:
+    // From the host strings of a host entry and the server's port (cut to 16 bits). Null when
+    // no usable host string remains. Status 0, no socket.
+    static std::unique_ptr<NetworkConnection> withHosts(const std::vector<std::string>& hostStrings,
+                                                        std::int64_t portNumber);
+    // On the accepted socket of a reverse connection, which the transport owns from now on and
+    // closes exactly once. Posts status 1 "reverse connected.".
+    static std::unique_ptr<NetworkConnection> withAcceptedSocket(int acceptedSocket);
+
+    // Shuts a live connection down, posts -4 "deallocating.", closes the socket, posts -5
+    // "closed.".
+    ~NetworkConnection();
+    NetworkConnection(const NetworkConnection&) = delete;
+    NetworkConnection& operator=(const NetworkConnection&) = delete;
+
+    // Tries the host strings in order until one connects, on the calling thread; the security
+    // type is the host's "securitytypes" choice: "SSL", "SSH" (through an SSH tunnel, which this
+    // transport cannot start yet, so such a host is not reached), or anything else for plain TCP.
+    // True with status 1 "Connected to <host>", false with status -4 "Could not connect to
+    // <hosts>" (every host string, joined by ", ").
+    bool connectWithSettings(const platform::plist::Dictionary& settings);
+
+    // One attempt on one socket address, within 5 seconds for the TCP connection, the proxy's
+    // negotiation and the TLS handshake together. `peerName` is the host string the address came
+    // from, against which an SSL server's certificate is checked. Each address is tried at most
+    // once per transport: a second call with the same address fails at once.
+    bool connectToAddress(const SocketAddress& address, const std::string& securityType, const std::string& peerName);
+
+    // Options of the connected socket: a 90000-byte receive buffer; for plain sockets also no
+    // lingering, no time-outs, blocking mode. False when the socket stays non-blocking.
+    bool setSocketOptions();
+
+    // Orderly shutdown, from any thread, any number of times: a live connection announces that it
+    // will close, gives the write queue up to 1 ms to empty, posts -4 "Shutdown in progress." and
+    // shuts both directions of the socket down, which wakes a reader blocked on it; that part
+    // runs once even when two threads call at once. Every call pushes the queue's end marker.
+    void disconnect();
+
+    // The live record inside the transport, valid as long as the transport.
+    client* clientstruct() { return &client_; }
+    std::shared_ptr<MTQueue> writeQueue() const { return client_.connectionWriteQueue; }
+    const std::vector<std::string>& hostNames() const { return hostNames_; }
+
+    // Stores the status (as a signed byte) and posts it with the full number and the text.
+    void updateStatus(int number, const std::string& text);
+
+    // How long to give a machine after its wake-up packet before trying it: 6 s unless changed.
+    void setWakeUpPause(std::chrono::milliseconds pause) { wakeUpPause_ = pause; }
+
+private:
+    NetworkConnection(std::vector<std::string> hostNames, std::uint16_t port);
+    explicit NetworkConnection(int acceptedSocket);
+
+    bool isConnected() const { return client_.connectionstatus.load() == 1; }
+    bool connectToHost(const std::string& host, const std::string& securityType);
+    bool connectToHostName(const std::string& host, const std::string& securityType);
+    bool connectThroughTunnel(const std::string& host);
+    void wakeUpIfAsleep(const std::string& host, const SocketAddress& address);
+    static bool wakeUpAllowed();
+    std::optional<SocksProxy> proxyFor(const SocketAddress& target);
+    void adoptSocket(int fd, std::unique_ptr<TlsChannel> channel);
+    void closeSocket();
+    std::string everyHost() const;
+
+    const std::vector<std::string> hostNames_;
+    const std::uint16_t port_ = 0;
+    const std::string acceptedPeer_;  // numeric address of a reverse connection's server
+    std::set<std::string> failedAddresses_;  // SocketAddress::identity() of every address tried
+    std::unique_ptr<TlsChannel> tlsChannel_;
+    std::atomic<bool> shutdownClaimed_{false};
+    std::chrono::milliseconds wakeUpPause_{std::chrono::seconds(6)};
+    client client_;
+};
+
+}  // namespace teleskiff

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ConditionLock.h"
+#include "Keychain.h"
+#include "Value.h"
+
+#include <QMetaObject>
+#include <QSize>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace teleskiff {
+
+class QBXPanelWindow;
+
+// One credentials request. Made on the asking thread, it hands the keyring lookup to the main
+// thread and blocks the asker in credentials() until the main thread answers, exactly once:
+// with the stored answer when it fits and may be used silently, else from the panel (OK gives
+// the typed answer and may save it in the keyring; closing the panel gives nothing).
+//
+// A stored answer is used silently only when the caller allows it, its "Protocol" names one of
+// the offered types (or, without one, a single type is offered), and the item's login binding
+// (the attributes "addresses" and "port") equals the request's. Everything but the condition
+// lock and the final answer is touched on the main thread only.
+class QBXKeyChainPassword : public std::enable_shared_from_this<QBXKeyChainPassword> {
+public:
+    // The program name in the keyring items' service, "Teleskiff: <item name>".
+    static constexpr const char* programName = "Teleskiff";
+    static constexpr const char* addressesAttribute = "addresses";
+    static constexpr const char* portAttribute = "port";
+
+    // Null when refused: no item name, no descriptors, a descriptor that is no dictionary.
+    // `loginBinding` holds the attributes that tie a stored answer to a destination (empty for
+    // items that are not tied to one).
+    static std::shared_ptr<QBXKeyChainPassword> create(const std::string& itemName,
+                                                       const std::optional<std::string>& title,
+                                                       const platform::plist::Array& credentialTypes,
+                                                       bool showPanel,
+                                                       const platform::KeychainAttributes& loginBinding);
+    ~QBXKeyChainPassword();
+    QBXKeyChainPassword(const QBXKeyChainPassword&) = delete;
+    QBXKeyChainPassword& operator=(const QBXKeyChainPassword&) = delete;
+
+    // Blocks until answered; asked on the main thread, it runs the event loop meanwhile. Adds the
+    // first type's protocol name when the answer has none. Nothing after cancellation. Once.
+    std::optional<platform::plist::Dictionary> credentials();
+
+    static std::string serviceForItem(const std::string& itemName);
+    // Wipes every string value (the answers' passwords) and empties the dictionary.
+    static void wipeStrings(platform::plist::Dictionary& dictionary);
+
+private:
+    QBXKeyChainPassword(std::string itemName, std::string title, platform::plist::Array credentialTypes,
+                        bool showPanel, platform::KeychainAttributes loginBinding);
+
+    void retrieveCredentialsOnMainThread();
+    bool adoptStoredAnswer(const platform::KeychainItem& stored);
+    void setUpPanel();
+    void credentialTypeHasChanged();
+    void resizeWindowForContent(QSize contentSize);
+    void setKeyboardOrder(const std::vector<QWidget*>& inputsTopDown);
+    void textDidChange(const std::string& fieldName, const QString& text);
+    void buttonOkHasBeenPressed();
+    void windowWillClose();
+    void saveAnswerInKeychain();
+    void stopObservingTextChanges();
+    void closePanel();
+    void releaseWindow();
+    void answer();
+
+    platform::ConditionLock conditionLock_{0};
+    const std::string itemName_;
+    const std::string titleString_;
+    const platform::plist::Array credentialTypesArray_;
+    const platform::KeychainAttributes loginBinding_;
+    bool showpanel_;
+    std::optional<platform::plist::Dictionary> credentialsDictionary_;
+
+    // Main thread only.
+    QBXPanelWindow* credentialsWindow_ = nullptr;
+    std::vector<QWidget*> visibleCredentialFields_;
+    std::vector<QMetaObject::Connection> textObservers_;
+};
+
+}  // namespace teleskiff

@@ -1,0 +1,75 @@
+#include "QBXPasswordPanel.h"
+
+#include "QBXKeyChainPassword.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace teleskiff {
+
+namespace {
+
+constexpr const char* passwordField = "Password";
+
+std::string trimmedLowerCase(std::string_view text) {
+    const auto isSpace = [](unsigned char character) { return std::isspace(character) != 0; };
+    while (!text.empty() && isSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && isSpace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+    return lowered;
+}
+
+std::string canonicalAddresses(std::string_view addresses) {
+    std::set<std::string> unique;
+    for (std::size_t start = 0; start <= addresses.size();) {
+        const std::size_t end = std::min(addresses.find(',', start), addresses.size());
+        if (std::string address = trimmedLowerCase(addresses.substr(start, end - start)); !address.empty()) {
+            unique.insert(std::move(address));
+        }
+        start = end + 1;
+    }
+    std::string joined;
+    for (const std::string& address : unique) {
+        if (!joined.empty()) joined += ',';
+        joined += address;
+    }
+    return joined;
+}
+
+}  // namespace
+
+platform::KeychainAttributes QBXPasswordPanel::loginBinding(const CredentialsDestination& destination) {
+    return {{QBXKeyChainPassword::addressesAttribute, canonicalAddresses(destination.networkAddresses)},
+            {QBXKeyChainPassword::portAttribute, std::to_string(destination.portNumber)}};
+}
+
+std::optional<platform::plist::Dictionary> QBXPasswordPanel::credentialsForItem(
+    const std::string& itemName, const std::optional<std::string>& title,
+    const platform::plist::Array& credentialTypes, bool showPanel, const CredentialsDestination& destination) {
+    const auto request = QBXKeyChainPassword::create(itemName, title, credentialTypes, showPanel, loginBinding(destination));
+    if (!request) return std::nullopt;
+    return request->credentials();
+}
+
+std::optional<std::string> QBXPasswordPanel::passwordForItem(const std::string& itemName,
+                                                             const std::optional<std::string>& title,
+                                                             const std::optional<std::string>& text, bool showPanel) {
+    platform::plist::Dictionary descriptor{
+        {fieldsKey, platform::plist::Array{passwordField, passwordKind}}};
+    if (text) descriptor.emplace(textKey, *text);
+    const auto request = QBXKeyChainPassword::create(itemName, title, {descriptor}, showPanel, {});
+    if (!request) return std::nullopt;
+    std::optional<platform::plist::Dictionary> answer = request->credentials();
+    if (!answer) return std::nullopt;
+    std::string password;
+    if (const auto found = answer->find(passwordField); found != answer->end()) {
+        if (const std::string* value = found->second.asString()) password = *value;
+    }
+    QBXKeyChainPassword::wipeStrings(*answer);
+    return password;
+}
+
+}  // namespace teleskiff

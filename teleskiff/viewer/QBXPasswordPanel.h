@@ -1,0 +1,27 @@
+#pragma once
+
+#include "CredentialsProvider.h"
+#include "Keychain.h"
+
+namespace teleskiff {
+
+// The viewer's answer to the engine's requests for logins: each call is one
+// QBXKeyChainPassword request (keyring, then the panel when needed). Holds nothing itself.
+class QBXPasswordPanel : public CredentialsProvider {
+public:
+    std::optional<platform::plist::Dictionary> credentialsForItem(const std::string& itemName,
+                                                                  const std::optional<std::string>& title,
+                                                                  const platform::plist::Array& credentialTypes,
+                                                                  bool showPanel,
+                                                                  const CredentialsDestination& destination) override;
+
+    std::optional<std::string> passwordForItem(const std::string& itemName, const std::optional<std::string>& title,
+                                               const std::optional<std::string>& text, bool showPanel) override;
+
+    // The item attributes that tie a stored login to a destination: its addresses (trimmed,
+    // lower case, sorted, without repeats, comma-separated, so that the order in which they
+    // were found does not matter) and its port.
+    static platform::KeychainAttributes loginBinding(const CredentialsDestination& destination);
+};
+
+}  // namespace teleskiff

@@ -1,0 +1,268 @@
+#include "CredentialsPanelTest.h"
+
+#include "LogCapture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace teleskiff {
+namespace {
+
+using platform::plist::Array;
+using platform::plist::Dictionary;
+using namespace paneldriver;
+
+bool anyLineContains(const platform::LogCapture& log, const std::string& text) {
+    for (const std::string& line : log.lines()) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+struct SilentCase {
+    const char* description;
+    std::string stored;
+    Array offered;
+    CredentialsDestination destination;
+    Dictionary expected;
+};
+
+void PrintTo(const SilentCase& input, std::ostream* out) {
+    *out << input.description;
+}
+
+class SilentLogin : public CredentialsPanelTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentLogin, AFittingStoredAnswerComesBackWithoutAWindow) {
+    storeForHome(GetParam().stored);
+
+    CredentialsAsker asker = askOnWorker(GetParam().offered, false, GetParam().destination);
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(visiblePanel(), nullptr);
+    EXPECT_EQ(asker.answer(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SilentLogin,
+    ::testing::Values(
+        SilentCase{"StoredProtocolIsOffered",
+                   "Password=pw1&Protocol=User Login&Username=bob",
+                   {vncPassword(), userLogin()},
+                   home(),
+                   {{"Password", "pw1"}, {"Protocol", "User Login"}, {"Username", "bob"}}},
+        SilentCase{"NoProtocolAndOneType", "Password=pw2", {vncPassword()}, home(),
+                   {{"Password", "pw2"}, {"Protocol", "VNC Password"}}},
+        SilentCase{"EscapedValues", "Password=a%26b%3Dc%25d", {vncPassword()}, home(),
+                   {{"Password", "a&b=c%d"}, {"Protocol", "VNC Password"}}},
+        SilentCase{"SameAddressesInAnotherOrder", "Password=pw3", {vncPassword()}, {"192.0.2.11,192.0.2.10", 5900},
+                   {{"Password", "pw3"}, {"Protocol", "VNC Password"}}}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+struct PrefilledCase {
+    const char* description;
+    std::string stored;
+    bool storedWithBinding;
+    Array offered;
+    CredentialsDestination destination;
+};
+
+void PrintTo(const PrefilledCase& input, std::ostream* out) {
+    *out << input.description;
+}
+
+class StoredAnswerNotUsedSilently : public CredentialsPanelTest,
+                                    public ::testing::WithParamInterface<PrefilledCase> {};
+
+TEST_P(StoredAnswerNotUsedSilently, ShowsThePanelPrefilledAndOkWithoutSavingLeavesTheKeyring) {
+    const PrefilledCase& input = GetParam();
+    storeFromOutside(input.stored, input.storedWithBinding ? QBXPasswordPanel::loginBinding(home())
+                                                           : platform::KeychainAttributes{});
+
+    CredentialsAsker asker = askOnWorker(input.offered, false, input.destination);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+    QLineEdit* password = inputField(panel, "Password");
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password->text(), "stored-pw");
+    panel->okButton()->click();
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    ASSERT_TRUE(asker.answer().has_value());
+    EXPECT_EQ(asker.answer()->at("Password"), "stored-pw");
+    EXPECT_EQ(storedData(), input.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredAnswerNotUsedSilently,
+    ::testing::Values(
+        // A server elsewhere that has taken the saved host's name.
+        PrefilledCase{"AddressDiffers", "Password=stored-pw", true, {vncPassword()}, {"192.0.2.99", 5900}},
+        PrefilledCase{"PortDiffers", "Password=stored-pw", true, {vncPassword()}, {"192.0.2.10,192.0.2.11", 5901}},
+        PrefilledCase{"SavedForNoDestination", "Password=stored-pw", false, {vncPassword()}, home()},
+        PrefilledCase{"StoredProtocolNotOffered", "Password=stored-pw&Protocol=Other", true,
+                      {vncPassword(), userLogin()}, home()},
+        PrefilledCase{"NoProtocolAndSeveralTypes", "Password=stored-pw", true, {vncPassword(), userLogin()}, home()}),
+    [](const auto& info) { return std::string(info.param.description); });
+
+TEST_F(CredentialsPanelTest, TypedAndSavedAnswerReachesTheAskerAndTheKeyringAndNoLog) {
+    platform::LogCapture log;
+    CredentialsAsker asker = askOnWorker({userLogin()}, false);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(inputField(panel, "Username"), nullptr);
+    ASSERT_NE(inputField(panel, "Password"), nullptr);
+
+    typeInto(inputField(panel, "Username"), "alice");
+    typeInto(inputField(panel, "Password"), "s3cr&t=%");
+    panel->saveToKeyChainButton()->click();
+    panel->okButton()->click();
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(asker.answer(), (Dictionary{{"Username", "alice"}, {"Password", "s3cr&t=%"}, {"Protocol", "User Login"}}));
+    EXPECT_EQ(storedData(), "Password=s3cr%26t%3D%25&Username=alice");
+    const std::string listing = session->searchFromOutside(service());
+    EXPECT_NE(listing.find("attribute.addresses = 192.0.2.10,192.0.2.11"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("attribute.port = 5900"), std::string::npos) << listing;
+    EXPECT_FALSE(anyLineContains(log, "s3cr"));
+    EXPECT_FALSE(anyLineContains(log, "%26t"));
+
+    // The saved answer now fits this destination: the next silent request needs no window.
+    CredentialsAsker again = askOnWorker({userLogin()}, false);
+    ASSERT_TRUE(again.waitForAnswer());
+    EXPECT_EQ(visiblePanel(), nullptr);
+    EXPECT_EQ(again.answer(), asker.answer());
+}
+
+TEST_F(CredentialsPanelTest, ClosingThePanelGivesNothingAndLeavesTheKeyring) {
+    storeForHome("Password=old");
+    CredentialsAsker asker = askOnWorker({vncPassword()}, true);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+
+    retype(inputField(panel, "Password"), "typed-but-cancelled");
+    panel->saveToKeyChainButton()->click();
+    panel->close();
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(asker.answer(), std::nullopt);
+    EXPECT_EQ(storedData(), "Password=old");
+}
+
+TEST_F(CredentialsPanelTest, OkWithSaveChangesTheOneStoredItem) {
+    storeForHome("Password=old&Username=bob");
+    CredentialsAsker asker = askOnWorker({userLogin()}, true);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(inputField(panel, "Username")->text(), "bob");
+
+    retype(inputField(panel, "Password"), "new");
+    panel->saveToKeyChainButton()->click();
+    panel->okButton()->click();
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(storedData(), "Password=new&Username=bob");
+    EXPECT_EQ(occurrences(session->searchFromOutside(service()), "label = "), 1U);
+}
+
+TEST_F(CredentialsPanelTest, OkWithSaveAndNothingChangedWritesNothing) {
+    // Any write through us would replace the attributes and lose the marker.
+    platform::KeychainAttributes attributes = QBXPasswordPanel::loginBinding(home());
+    attributes["marker"] = "untouched";
+    storeFromOutside("Password=same", attributes);
+    CredentialsAsker asker = askOnWorker({vncPassword()}, true);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+
+    panel->saveToKeyChainButton()->click();
+    panel->okButton()->click();
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(asker.answer(), (Dictionary{{"Password", "same"}, {"Protocol", "VNC Password"}}));
+    EXPECT_NE(session->searchFromOutside(service()).find("attribute.marker = untouched"), std::string::npos);
+}
+
+class BadStoredData : public CredentialsPanelTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BadStoredData, IsLoggedAsWeirdAndThePanelStartsEmpty) {
+    platform::LogCapture log;
+    storeForHome(GetParam());
+
+    CredentialsAsker asker = askOnWorker({vncPassword()}, false);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+
+    EXPECT_TRUE(inputField(panel, "Password")->text().isEmpty());
+    EXPECT_TRUE(log.contains("Weird keychainItem with name:" + item));
+    EXPECT_FALSE(anyLineContains(log, "hidden"));
+    panel->close();
+    ASSERT_TRUE(asker.waitForAnswer());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadStoredData,
+                         ::testing::Values(std::string("Password=hidden\0tail", 20), std::string("Password=hidden\xFF")));
+
+TEST_F(CredentialsPanelTest, ARequestOnTheMainThreadIsAnsweredThere) {
+    storeForHome("Password=silent");
+    EXPECT_EQ(provider.credentialsForItem(item, std::nullopt, {vncPassword()}, false, home()),
+              (Dictionary{{"Password", "silent"}, {"Protocol", "VNC Password"}}));
+
+    // The panel is driven by timer events that the waiting request itself lets run.
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (QBXPanelWindow* panel = visiblePanel()) {
+            driver.stop();
+            retype(inputField(panel, "Password"), "from-panel");
+            panel->okButton()->click();
+        }
+    });
+    driver.start(1);
+    EXPECT_EQ(provider.credentialsForItem(item, std::nullopt, {vncPassword()}, true, home()),
+              (Dictionary{{"Password", "from-panel"}, {"Protocol", "VNC Password"}}));
+}
+
+TEST_F(CredentialsPanelTest, PasswordRequestGivesTheTypedTextTheEmptyStringOrNothing) {
+    struct Step {
+        const char* typed;  // null: close the panel
+        std::optional<std::string> expected;
+    };
+    for (const Step& step : {Step{"pass phrase", "pass phrase"}, Step{"", ""}, Step{nullptr, std::nullopt}}) {
+        SCOPED_TRACE(step.typed != nullptr ? step.typed : "closed");
+        std::optional<std::string> password;
+        CredentialsAsker asker([&]() -> CredentialsAsker::Answer {
+            password = provider.passwordForItem(item, std::nullopt, "Type in the ssh Password for the remote host", true);
+            return Dictionary{};
+        });
+        QBXPanelWindow* panel = waitForPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->credentialTypeButton(), nullptr);
+        if (step.typed == nullptr) {
+            panel->close();
+        } else {
+            typeInto(inputField(panel, "Password"), step.typed);
+            panel->okButton()->click();
+        }
+        ASSERT_TRUE(asker.waitForAnswer());
+        EXPECT_EQ(password, step.expected);
+    }
+}
+
+TEST_F(CredentialsPanelTest, RefusedRequestsAreAnsweredAtOnceWithNothing) {
+    EXPECT_EQ(provider.credentialsForItem("", std::nullopt, {vncPassword()}, true, home()), std::nullopt);
+    EXPECT_EQ(provider.credentialsForItem(item, std::nullopt, {}, true, home()), std::nullopt);
+    EXPECT_EQ(provider.credentialsForItem(item, std::nullopt, {vncPassword(), "not a descriptor"}, true, home()),
+              std::nullopt);
+    EXPECT_EQ(visiblePanel(), nullptr);
+}
+
+}  // namespace
+}  // namespace teleskiff
