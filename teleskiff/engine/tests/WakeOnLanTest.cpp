@@ -20,6 +20,10 @@ struct HardwareAddressCase {
     WakeOnLan::HardwareAddress expected;
 };
 
+void PrintTo(const HardwareAddressCase& testCase, std::ostream* stream) {
+    *stream << testCase.address;
+}
+
 class WakeOnLanHardwareAddressTest : public testing::TestWithParam<HardwareAddressCase> {};
 
 TEST_P(WakeOnLanHardwareAddressTest, UndoesTheModifiedEui64Mapping) {
@@ -35,6 +39,10 @@ struct CandidateCase {
     const char* address;
     bool wake;
 };
+
+void PrintTo(const CandidateCase& testCase, std::ostream* stream) {
+    *stream << testCase.address;
+}
 
 class WakeOnLanCandidateTest : public testing::TestWithParam<CandidateCase> {};
 

@@ -1,0 +1,7 @@
+#include "MenuBar.h"
+
+namespace forgekit {
+
+void MenuBar::placeChild(MenuItem& item) { item.becomeMenu(); }
+
+}  // namespace forgekit

@@ -1,0 +1,9 @@
+#include "PrefsMenuItem.h"
+
+#include <QAction>
+
+namespace forgekit {
+
+PrefsMenuItem::PrefsMenuItem() { action()->setMenuRole(QAction::PreferencesRole); }
+
+}  // namespace forgekit
