@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ObjectContext.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace cinebrook {
+
+// The records of one entity as a list for views: every record of the entity in the bound
+// context that passes the filter, in the sort order (the arranged objects), and a selection
+// among them. Changes in the context rearrange the list once per batch; the selection keeps
+// every selected record that is still arranged. Views repaint on the two signals.
+class ArrayController : public QObject {
+    Q_OBJECT
+
+public:
+    using ObjectRef = platform::objectstore::ObjectRef;
+
+    explicit ArrayController(QString entityName, QObject* parent = nullptr);
+    ~ArrayController() override;
+
+    const QString& entityName() const { return entityName_; }
+    // Binds to the context (null unbinds) and arranges its records.
+    void setContext(platform::objectstore::ObjectContext* context);
+    platform::objectstore::ObjectContext* context() const { return context_; }
+
+    void setFilterPredicate(std::optional<platform::objectstore::Predicate> predicate);
+    const std::optional<platform::objectstore::Predicate>& filterPredicate() const { return filter_; }
+    void setSortDescriptors(std::vector<platform::objectstore::SortDescriptor> descriptors);
+    const std::vector<platform::objectstore::SortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
+
+    void rearrangeObjects();
+    const std::vector<ObjectRef>& arrangedObjects() const { return arranged_; }
+
+    // In arranged order.
+    std::vector<ObjectRef> selectedObjects() const;
+    std::vector<int> selectionIndexes() const;
+    // Records that are not arranged are left out; so are indexes out of range.
+    void setSelectedObjects(const std::vector<ObjectRef>& objects);
+    void setSelectionIndexes(const std::vector<int>& indexes);
+
+signals:
+    void arrangedObjectsChanged();
+    void selectionChanged();
+
+private:
+    void contextChanged(const platform::objectstore::ObjectChanges& changes);
+    void applySelection(std::vector<ObjectRef> selection);
+
+    QString entityName_;
+    platform::objectstore::ObjectContext* context_ = nullptr;
+    platform::objectstore::ObjectContext::Token observerToken_ = 0;
+    std::optional<platform::objectstore::Predicate> filter_;
+    std::vector<platform::objectstore::SortDescriptor> sortDescriptors_;
+    std::vector<ObjectRef> arranged_;
+    std::vector<ObjectRef> selected_;  // in arranged order
+};
+
+}  // namespace cinebrook

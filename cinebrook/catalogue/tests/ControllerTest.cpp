@@ -1,0 +1,185 @@
+#include "ArrayController.h"
+#include "CatalogueTestSupport.h"
+#include "Cinebrook_AppDelegate.h"
+#include "ScriptedAlertPresenter.h"
+#include "TBArrayController.h"
+#include "TreeController.h"
+
+namespace cinebrook::testing {
+namespace {
+
+using platform::objectstore::ObjectContext;
+using platform::objectstore::ObjectRef;
+using platform::objectstore::Predicate;
+
+QStringList titlesOf(const std::vector<ObjectRef>& objects) {
+    QStringList titles;
+    for (const ObjectRef& object : objects) titles.append(object->stringValue(u"title"));
+    return titles;
+}
+
+QStringList words(const char* text) { return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+// The interface's controllers over a catalogue of five items, two playlists in a folder and
+// one application.
+class ControllerTest : public FreshUserTest {
+protected:
+    void SetUp() override {
+        FreshUserTest::SetUp();
+        context_ = delegate_.managedObjectContext();
+        for (const char* title : {"delta", "alpha", "echo", "charlie", "bravo"}) item(title);
+        folder_ = node("Folder", true, nullptr, 0);
+        node("Second", false, folder_, 2);
+        node("First", false, folder_, 1);
+        context_->insertObject(u"applist")->setValue(u"appName", QStringLiteral("Player"));
+        context_->processPendingChanges();
+        filelist_.setContext(context_);
+        applist_.setContext(context_);
+        playlists_.setContext(context_);
+        playlists_.setSortDescriptors({{QStringLiteral("index")}});
+        records_.setFilelistArrayController(&filelist_);
+        records_.setApplistArrayController(&applist_);
+        records_.setPlaylistTreeController(&playlists_);
+        records_.setAppDelegate(&delegate_);
+        QObject::connect(&filelist_, &ArrayController::arrangedObjectsChanged, [this] { ++arrangements_; });
+        QObject::connect(&filelist_, &ArrayController::selectionChanged, [this] { ++selectionChanges_; });
+    }
+
+    ObjectRef item(const char* title) {
+        ObjectRef record = context_->insertObject(u"filelist");
+        record->setValue(u"title", QString::fromLatin1(title));
+        record->setValue(u"uniqueId", QStringLiteral("0000000%1").arg(++items_));
+        return record;
+    }
+    ObjectRef node(const char* title, bool isFolder, const ObjectRef& parent, int index) {
+        ObjectRef record = context_->insertObject(u"playlist");
+        record->setValue(u"title", QString::fromLatin1(title));
+        record->setValue(u"isFolder", isFolder);
+        record->setValue(u"index", index);
+        record->setRelatedObject(u"parent", parent);
+        return record;
+    }
+    ObjectRef arranged(const char* title) {
+        for (const ObjectRef& object : filelist_.arrangedObjects())
+            if (object->stringValue(u"title") == QLatin1String(title)) return object;
+        return nullptr;
+    }
+
+    ScriptedAlertPresenter alerts_;
+    Cinebrook_AppDelegate delegate_{alerts_};
+    ObjectContext* context_ = nullptr;
+    ArrayController filelist_{QStringLiteral("filelist")};
+    ArrayController applist_{QStringLiteral("applist")};
+    TreeController playlists_{QStringLiteral("playlist"), QStringLiteral("parent")};
+    TBArrayController records_;
+    ObjectRef folder_;
+    int items_ = 0;
+    int arrangements_ = 0;
+    int selectionChanges_ = 0;
+};
+
+TEST_F(ControllerTest, ArrangesByFilterAndSortOrder) {
+    EXPECT_EQ(titlesOf(filelist_.arrangedObjects()), words("delta alpha echo charlie bravo"));
+    filelist_.setSortDescriptors({{QStringLiteral("title")}});
+    EXPECT_EQ(titlesOf(filelist_.arrangedObjects()), words("alpha bravo charlie delta echo"));
+    filelist_.setFilterPredicate(Predicate::orOf({Predicate::containsCaseInsensitive(QStringLiteral("title"), QStringLiteral("A")),
+                                                  Predicate::equal(QStringLiteral("uniqueId"), QStringLiteral("00000003"))}));
+    EXPECT_EQ(titlesOf(filelist_.arrangedObjects()), words("alpha bravo charlie delta echo"));
+    filelist_.setFilterPredicate(Predicate::containsCaseInsensitive(QStringLiteral("title"), QStringLiteral("HA")));
+    EXPECT_EQ(titlesOf(filelist_.arrangedObjects()), words("alpha charlie"));
+    filelist_.setFilterPredicate(std::nullopt);
+    EXPECT_EQ(filelist_.arrangedObjects().size(), 5u);
+}
+
+TEST_F(ControllerTest, SelectionKeepsItsRecordsAcrossChanges) {
+    filelist_.setSortDescriptors({{QStringLiteral("title")}});
+    filelist_.setSelectedObjects({arranged("charlie"), arranged("echo")});
+    EXPECT_EQ(filelist_.selectionIndexes(), (std::vector<int>{2, 4}));
+    arrangements_ = selectionChanges_ = 0;
+
+    item("apple");
+    item("banana");
+    context_->processPendingChanges();
+    EXPECT_EQ(arrangements_, 1) << "one rearrangement per batch of changes";
+    EXPECT_EQ(selectionChanges_, 0);
+    EXPECT_EQ(titlesOf(filelist_.selectedObjects()), words("charlie echo"));
+    EXPECT_EQ(filelist_.selectionIndexes(), (std::vector<int>{4, 6}));
+
+    context_->deleteObject(arranged("echo"));
+    context_->processPendingChanges();
+    EXPECT_EQ(titlesOf(filelist_.selectedObjects()), words("charlie"));
+    EXPECT_EQ(selectionChanges_, 1);
+
+    filelist_.setFilterPredicate(Predicate::containsCaseInsensitive(QStringLiteral("title"), QStringLiteral("b")));
+    EXPECT_TRUE(filelist_.selectedObjects().empty()) << "a record filtered out leaves the selection";
+    filelist_.setSelectionIndexes({1, 7, -1});
+    EXPECT_EQ(titlesOf(filelist_.selectedObjects()), words("bravo"));
+}
+
+TEST_F(ControllerTest, ChangedValuesRepaintAndResort) {
+    filelist_.setSortDescriptors({{QStringLiteral("title")}});
+    arrangements_ = 0;
+    arranged("alpha")->setValue(u"title", QStringLiteral("zulu"));
+    context_->processPendingChanges();
+    EXPECT_EQ(arrangements_, 1);
+    EXPECT_EQ(titlesOf(filelist_.arrangedObjects()), words("bravo charlie delta echo zulu"));
+
+    context_->insertObject(u"applist");
+    context_->processPendingChanges();
+    EXPECT_EQ(arrangements_, 1) << "other entities' changes leave the list alone";
+}
+
+TEST_F(ControllerTest, TreeShowsTopLevelAndChildrenInOrder) {
+    EXPECT_EQ(titlesOf(playlists_.rootObjects()), words("Folder"));
+    EXPECT_EQ(titlesOf(playlists_.childObjects(folder_)), words("First Second"));
+    ObjectRef first = playlists_.childObjects(folder_).front();
+    playlists_.setSelectedObjects({first, first, arranged("alpha")});
+    EXPECT_EQ(titlesOf(playlists_.selectedObjects()), words("First"));
+
+    context_->deleteObject(first);
+    context_->processPendingChanges();
+    EXPECT_TRUE(playlists_.selectedObjects().empty());
+    EXPECT_EQ(titlesOf(playlists_.childObjects(folder_)), words("Second"));
+}
+
+TEST_F(ControllerTest, RecordsAreReachedByEntityName) {
+    auto found = records_.getObjectsWithPred(QStringLiteral("filelist"), Predicate::equal(QStringLiteral("uniqueId"), QStringLiteral("00000003")));
+    EXPECT_EQ(titlesOf(found), words("echo"));
+    found = records_.getObjectsWithPred(QStringLiteral("filelist"), Predicate::in(QStringLiteral("uniqueId"), {QStringLiteral("00000001"), QStringLiteral("00000005")}));
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_TRUE(records_.getObjectsWithPred(QStringLiteral("filelist"), Predicate::equal(QStringLiteral("rating"), 1)).empty());
+    EXPECT_TRUE(records_.getAllObjects(QStringLiteral("movies")).empty());
+    EXPECT_EQ(records_.getMaxIntValueFromEntityWithColumn(QStringLiteral("filelist"), QStringLiteral("uniqueId")), 5);
+    EXPECT_EQ(records_.getMaxIntValueFromEntityWithColumn(QStringLiteral("playlist"), QStringLiteral("index")), 2);
+
+    EXPECT_EQ(records_.getManagedObjectContext(QStringLiteral("filelist")), context_);
+    EXPECT_EQ(records_.getManagedObjectContext(QStringLiteral("playlist")), context_);
+    EXPECT_EQ(records_.getManagedObjectContext(QStringLiteral("applist")), context_);
+    EXPECT_EQ(records_.getManagedObjectContext(QStringLiteral("movies")), nullptr);
+}
+
+TEST_F(ControllerTest, SelectionsAreThoseOfTheSharedControllers) {
+    EXPECT_EQ(records_.getSelectedObjects(QStringLiteral("filelist")), std::vector<ObjectRef>{});
+    EXPECT_EQ(records_.getSelectedObject(QStringLiteral("filelist")), nullptr);
+    filelist_.setSelectedObjects({arranged("bravo"), arranged("delta")});
+    EXPECT_EQ(titlesOf(*records_.getSelectedObjects(QStringLiteral("filelist"))), words("delta bravo"));
+    EXPECT_EQ(records_.getSelectedObject(QStringLiteral("filelist"))->stringValue(u"title"), QStringLiteral("delta"));
+    playlists_.setSelectedObjects({folder_});
+    EXPECT_EQ(records_.getSelectedObject(QStringLiteral("playlist")), folder_);
+    EXPECT_EQ(records_.getSelectedObjects(QStringLiteral("applist")), std::nullopt);
+    EXPECT_EQ(records_.getSelectedObjects(QStringLiteral("movies")), std::nullopt);
+}
+
+TEST_F(ControllerTest, RemovesRecordsAndTheirLinks) {
+    ObjectRef first = playlists_.childObjects(folder_).front();
+    first->addRelatedObject(u"rlt_filelist", arranged("alpha"));
+    records_.removeObjectsWithArray({arranged("alpha")});
+    EXPECT_TRUE(first->relatedObjects(u"rlt_filelist").empty());
+    records_.removeAllObjects(QStringLiteral("playlist"));
+    EXPECT_TRUE(records_.getAllObjects(QStringLiteral("playlist")).empty());
+    EXPECT_EQ(records_.getMaxIntValueFromEntityWithColumn(QStringLiteral("playlist"), QStringLiteral("index")), 0);
+    EXPECT_EQ(records_.getAllObjects(QStringLiteral("filelist")).size(), 4u);
+}
+
+}  // namespace
+}  // namespace cinebrook::testing

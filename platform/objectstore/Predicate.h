@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace platform::objectstore {
+
+class EntityDescription;
+class ManagedObject;
+
+// A condition on objects, built from the forms the programs query:
+//   keyPath == value, keyPath IN values, keyPath CONTAINS[c] text, ANY <one of those>,
+//   AND and OR of predicates.
+// A key path is keys joined by '.', through relationships to an attribute or relationship;
+// a relationship at the end stands for its object(s) (compare with ObjectRef values, or a
+// null value for "no object"). Steps through to-many relationships need ANY, which holds
+// when the comparison holds for at least one value reached.
+// Immutable; copies share their parts.
+class Predicate {
+public:
+    static Predicate equal(const QString& keyPath, const QVariant& value);
+    static Predicate in(const QString& keyPath, const QVariantList& values);
+    static Predicate containsCaseInsensitive(const QString& keyPath, const QString& text);
+    // Throws std::invalid_argument unless given one of the three comparisons.
+    static Predicate any(const Predicate& comparison);
+    static Predicate andOf(std::vector<Predicate> parts);  // true for no parts
+    static Predicate orOf(std::vector<Predicate> parts);   // false for no parts
+
+    bool matches(const ManagedObject& object) const;
+
+    // Why the predicate cannot be asked of objects of `entity` (an unknown key, a key path
+    // that continues past an attribute, a to-many step without ANY); empty when it can.
+    QString problemFor(const EntityDescription& entity) const;
+
+private:
+    enum class Kind { Equal, In, Contains, And, Or };
+    struct Node {
+        Kind kind = Kind::Equal;
+        bool any = false;
+        QStringList keyPath;
+        QVariant value;
+        QVariantList values;
+        std::vector<Predicate> parts;
+    };
+
+    explicit Predicate(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+    static Predicate comparison(Kind kind, const QString& keyPath, QVariant value, QVariantList values);
+    bool comparisonHolds(const QVariant& value) const;
+    QString keyPathProblem(const EntityDescription& entity) const;
+
+    std::shared_ptr<const Node> node_;
+};
+
+}  // namespace platform::objectstore
