@@ -15,9 +15,9 @@ struct CredentialsDestination {
     int portNumber = 0;            // the port actually connected to
 };
 
-// How the engine asks the application for logins. Both calls are made on a connection thread
-// and block it until the main thread has an answer; the application may also answer a call made
-// on its main thread, without deadlock.
+// How the engine asks the application for logins and questions. Every call is made on a
+// connection thread and blocks it until the main thread has an answer; the application may also
+// answer a call made on its main thread, without deadlock.
 class CredentialsProvider {
 public:
     // A credential-type descriptor is a dictionary with these keys: the type's name, its fields
@@ -50,6 +50,11 @@ public:
                                                        const std::optional<std::string>& title,
                                                        const std::optional<std::string>& text,
                                                        bool showPanel) = 0;
+
+    // Asks the user a yes/no question: `title` as the message, `text` (outside text, shown as
+    // plain text) as the explanation, "Yes" the default button. True for Yes. An application
+    // that cannot ask answers No.
+    virtual bool askYesNo(const std::string& /*title*/, const std::string& /*text*/) { return false; }
 };
 
 }  // namespace teleskiff

@@ -3,6 +3,8 @@
 #include "EngineLog.h"
 #include "HostString.h"
 #include "NotificationCenter.h"
+#include "SSHOptions.h"
+#include "SSHSubTask.h"
 #include "SocketDeadline.h"
 #include "SocksClient.h"
 #include "SocksProxy.h"
@@ -69,12 +71,13 @@ NetworkConnection::NetworkConnection(int acceptedSocket) : acceptedPeer_(peerTex
     setSocketOptions();
 }
 
-// The SSH tunnel's exit is the one notification a transport will observe; until the tunnel
-// exists there is nothing to stop observing before the shutdown, and no tunnel to terminate and
-// release before the socket is closed.
+// The tunnel's exit is no longer heard before the shutdown begins, so it cannot start a second
+// one on another thread; the tunnel goes before the socket is closed.
 NetworkConnection::~NetworkConnection() {
+    tunnelExitObserver_.reset();
     disconnect();
     updateStatus(-4, "deallocating.");
+    releaseTunnel();
     closeSocket();
     updateStatus(-5, "closed.");
 }
@@ -87,7 +90,7 @@ bool NetworkConnection::connectWithSettings(const Dictionary& settings) {
         lastTried = &host;
         ENGINE_LOG("trying:%s", host.c_str());
         updateStatus(-1, "Trying " + host + "...");
-        if (connectToHost(host, securityType)) break;
+        if (connectToHost(host, securityType, settings)) break;
     }
     if (isConnected()) {
         updateStatus(1, "Connected to " + (lastTried ? *lastTried : acceptedPeer_));
@@ -97,8 +100,9 @@ bool NetworkConnection::connectWithSettings(const Dictionary& settings) {
     return false;
 }
 
-bool NetworkConnection::connectToHost(const std::string& host, const std::string& securityType) {
-    if (securityType == securityTypeSSH) return connectThroughTunnel(host);
+bool NetworkConnection::connectToHost(const std::string& host, const std::string& securityType,
+                                      const Dictionary& settings) {
+    if (securityType == securityTypeSSH) return connectThroughTunnel(host, settings);
     switch (HostString::kindOf(host)) {
         case HostString::Kind::IPv4Literal: {
             const auto address = SocketAddress::fromLiteral(host, port_);
@@ -126,13 +130,39 @@ bool NetworkConnection::connectToHostName(const std::string& host, const std::st
     return false;
 }
 
-// Here the SSH tunnel will start: an SSHSubTask for the host with the port and the host's
-// "sshoptions", then connectToAddress() on 127.0.0.1 at the tunnel's local port with security
-// type "SSH", observing the tunnel's exit with disconnect() once connected. Until then a host
-// that asks for SSH has no way through.
-bool NetworkConnection::connectThroughTunnel(const std::string& host) {
-    ENGINE_LOG("no SSH tunnel available for %s", host.c_str());
+// The tunnel's end on 127.0.0.1 is tried like any address, with no SSL and no proxy. A tunnel
+// that failed, or whose end did not connect, is ended and let go before the next host string.
+bool NetworkConnection::connectThroughTunnel(const std::string& host, const Dictionary& settings) {
+    auto tunnel = std::make_unique<SSHSubTask>(credentials_);
+    tunnel->setRemoteTunnelPort(port_);
+    const Value options = UserDefaultsLoader::defaultValueFromDictionary(settings, "sshoptions");
+    if (const std::string* value = options.asString()) tunnel->setArguments(SSHOptions::split(*value));
+    tunnel->setRemoteHostname(host);
+    SSHSubTask* launched = tunnel.get();
+    {
+        const std::lock_guard<std::mutex> guard(tunnelLock_);
+        sshSubTask_ = std::move(tunnel);
+    }
+    if (launched->launch()) {
+        const auto tunnelEnd = SocketAddress::fromLiteral("127.0.0.1", launched->localTunnelPort());
+        if (tunnelEnd && connectToAddress(*tunnelEnd, securityTypeSSH, "127.0.0.1")) {
+            tunnelExitObserver_ = platform::ObserverRegistration(
+                platform::NotificationCenter::defaultCenter(), QBXSSHTaskDidExitNotification, launched,
+                [this](const platform::Notification&) { disconnect(); });
+            return true;
+        }
+    }
+    releaseTunnel();
     return false;
+}
+
+void NetworkConnection::releaseTunnel() {
+    std::unique_ptr<SSHSubTask> tunnel;
+    {
+        const std::lock_guard<std::mutex> guard(tunnelLock_);
+        tunnel = std::move(sshSubTask_);
+    }
+    if (tunnel) tunnel->terminate();
 }
 
 bool NetworkConnection::connectToAddress(const SocketAddress& address, const std::string& securityType,
@@ -231,9 +261,12 @@ bool NetworkConnection::setSocketOptions() {
 }
 
 // The status stays 1 while the input managers queue their releases and the queue drains, so the
-// update thread can still send them; the claim flag keeps a second caller out meanwhile. With the
-// SSH tunnel, its termination comes first here.
+// update thread can still send them; the claim flag keeps a second caller out meanwhile.
 void NetworkConnection::disconnect() {
+    {
+        const std::lock_guard<std::mutex> guard(tunnelLock_);
+        if (sshSubTask_) sshSubTask_->terminate();
+    }
     if (isConnected() && !shutdownClaimed_.exchange(true)) {
         platform::NotificationCenter::defaultCenter().post(QBXConnectionNotificationConnectionWillClose, this);
         const std::shared_ptr<MTQueue>& queue = client_.connectionWriteQueue;

@@ -2,6 +2,7 @@
 
 #include "ClientRecord.h"
 #include "MTQueue.h"
+#include "ObserverRegistration.h"
 #include "SocketAddress.h"
 #include "Value.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,15 +27,17 @@ inline constexpr const char* QBXConnectionNotificationStatusString = "QBXConnect
 // input managers then queue the release of held buttons and keys.
 inline constexpr const char* QBXConnectionNotificationConnectionWillClose = "QBXConnectionNotificationConnectionWillClose";
 
+class CredentialsProvider;
+class SSHSubTask;
 class TlsChannel;
 struct SocksProxy;
 
 // The transport of one connection attempt: turns a host entry's host strings into socket
 // addresses, connects to the first that answers (directly, through SSL, through the system's
-// SOCKS proxy, waking a sleeping machine first when asked), reports each step as a status
-// number with a text, holds the connected socket in its client record, owns the write queue,
-// and performs the orderly shutdown. A transport is never reconnected; every attempt gets a
-// new one.
+// SOCKS proxy, through an SSH tunnel, waking a sleeping machine first when asked), reports each
+// step as a status number with a text, holds the connected socket in its client record, owns
+// the write queue, and performs the orderly shutdown. A transport is never reconnected; every
+// attempt gets a new one.
 class NetworkConnection {
 public:
     // From the host strings of a host entry and the server's port (cut to 16 bits). Null when
@@ -51,8 +55,9 @@ public:
     NetworkConnection& operator=(const NetworkConnection&) = delete;
 
     // Tries the host strings in order until one connects, on the calling thread; the security
-    // type is the host's "securitytypes" choice: "SSL", "SSH" (through an SSH tunnel, which this
-    // transport cannot start yet, so such a host is not reached), or anything else for plain TCP.
+    // type is the host's "securitytypes" choice: "SSL", "SSH" (through an SSH tunnel to the host,
+    // with the host's "sshoptions" for the ssh program, then plain TCP to the tunnel's end on
+    // 127.0.0.1; the ssh program's exit disconnects the transport), or anything else for plain TCP.
     // True with status 1 "Connected to <host>", false with status -4 "Could not connect to
     // <hosts>" (every host string, joined by ", ").
     bool connectWithSettings(const platform::plist::Dictionary& settings);
@@ -67,10 +72,11 @@ public:
     // lingering, no time-outs, blocking mode. False when the socket stays non-blocking.
     bool setSocketOptions();
 
-    // Orderly shutdown, from any thread, any number of times: a live connection announces that it
-    // will close, gives the write queue up to 1 ms to empty, posts -4 "Shutdown in progress." and
-    // shuts both directions of the socket down, which wakes a reader blocked on it; that part
-    // runs once even when two threads call at once. Every call pushes the queue's end marker.
+    // Orderly shutdown, from any thread, any number of times: an SSH tunnel's program is ended (the
+    // tunnel itself stays until destruction); a live connection announces that it will close,
+    // gives the write queue up to 1 ms to empty, posts -4 "Shutdown in progress." and shuts both
+    // directions of the socket down, which wakes a reader blocked on it; that part runs once even
+    // when two threads call at once. Every call pushes the queue's end marker.
     void disconnect();
 
     // The live record inside the transport, valid as long as the transport.
@@ -81,6 +87,12 @@ public:
     // Stores the status (as a signed byte) and posts it with the full number and the text.
     void updateStatus(int number, const std::string& text);
 
+    // Who answers an SSH tunnel's questions (host key, password, pass phrase); it must outlive the
+    // transport. Without one, a tunnel that asks anything is not set up.
+    void setCredentialsProvider(CredentialsProvider* credentials) { credentials_ = credentials; }
+    // The SSH tunnel while one is in use, else null; on the connection thread.
+    SSHSubTask* sshSubTask() const { return sshSubTask_.get(); }
+
     // How long to give a machine after its wake-up packet before trying it: 6 s unless changed.
     void setWakeUpPause(std::chrono::milliseconds pause) { wakeUpPause_ = pause; }
 
@@ -89,9 +101,11 @@ private:
     explicit NetworkConnection(int acceptedSocket);
 
     bool isConnected() const { return client_.connectionstatus.load() == 1; }
-    bool connectToHost(const std::string& host, const std::string& securityType);
+    bool connectToHost(const std::string& host, const std::string& securityType,
+                       const platform::plist::Dictionary& settings);
     bool connectToHostName(const std::string& host, const std::string& securityType);
-    bool connectThroughTunnel(const std::string& host);
+    bool connectThroughTunnel(const std::string& host, const platform::plist::Dictionary& settings);
+    void releaseTunnel();
     void wakeUpIfAsleep(const std::string& host, const SocketAddress& address);
     static bool wakeUpAllowed();
     std::optional<SocksProxy> proxyFor(const SocketAddress& target);
@@ -106,6 +120,13 @@ private:
     std::unique_ptr<TlsChannel> tlsChannel_;
     std::atomic<bool> shutdownClaimed_{false};
     std::chrono::milliseconds wakeUpPause_{std::chrono::seconds(6)};
+    CredentialsProvider* credentials_ = nullptr;
+    // Guards the pointer, not the tunnel: disconnect() ends its program from any thread while the
+    // connection thread sets it up or lets it go. A tunnel is never destroyed with the lock held,
+    // since its exit notification may be waiting for it in disconnect().
+    std::mutex tunnelLock_;
+    std::unique_ptr<SSHSubTask> sshSubTask_;
+    platform::ObserverRegistration tunnelExitObserver_;
     client client_;
 };
 

@@ -1,6 +1,11 @@
 #include "QBXPasswordPanel.h"
 
+#include "MainThread.h"
 #include "QBXKeyChainPassword.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cctype>
@@ -70,6 +75,23 @@ std::optional<std::string> QBXPasswordPanel::passwordForItem(const std::string& 
     }
     QBXKeyChainPassword::wipeStrings(*answer);
     return password;
+}
+
+bool QBXPasswordPanel::askYesNo(const std::string& title, const std::string& text) {
+    bool yes = false;
+    platform::runOnMain(
+        [&] {
+            QMessageBox box(QMessageBox::Question, QString::fromStdString(title), QString::fromStdString(title));
+            // The text comes from outside (a program's output): never read as markup.
+            box.setInformativeText(Qt::convertFromPlainText(QString::fromUtf8(text).remove(u'\r')));
+            QPushButton* yesButton = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+            box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+            box.setDefaultButton(yesButton);
+            box.exec();
+            yes = box.clickedButton() == yesButton;
+        },
+        true);
+    return yes;
 }
 
 }  // namespace teleskiff

@@ -18,6 +18,10 @@ public:
     std::optional<std::string> passwordForItem(const std::string& itemName, const std::optional<std::string>& title,
                                                const std::optional<std::string>& text, bool showPanel) override;
 
+    // A modal question box on the main thread: `title` as its message, `text` shown as plain
+    // text, the buttons "Yes" (the default) and "No".
+    bool askYesNo(const std::string& title, const std::string& text) override;
+
     // The item attributes that tie a stored login to a destination: its addresses (trimmed,
     // lower case, sorted, without repeats, comma-separated, so that the order in which they
     // were found does not matter) and its port.

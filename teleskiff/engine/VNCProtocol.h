@@ -1,0 +1,190 @@
+#pragma once
+
+#include "ClientRecord.h"
+#include "ConditionLock.h"
+#include "ObserverRegistration.h"
+#include "ProtocolRecord.h"
+#include "Value.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace teleskiff {
+
+class EngineApplication;
+class NetworkConnection;
+class SkiffScreen;
+struct skiffscreen;
+
+// The RFB protocol engine of one connection attempt. On the connection thread the caller
+// creates it with the attempt's framebuffer, connected transport and host settings, runs
+// setupProtocol (the handshake), asks serverType, and then runs the read loop until the
+// connection ends. The handshake's last step starts the update thread, which from then on is
+// the only writer to the connection: it sends every message queued on the transport's write
+// queue as it arrives, and asks the server for updates of the whole framebuffer.
+class VNCProtocol {
+public:
+    // Security types the handshake knows.
+    static constexpr std::int32_t securityTypeConnectionFailed = 0;
+    static constexpr std::int32_t securityTypeNone = 1;
+    static constexpr std::int32_t securityTypeVNCAuthentication = 2;
+    static constexpr std::int32_t securityTypeAppleDiffieHellman = 30;
+    static constexpr std::int32_t securityTypeAppleDiffieHellman32 = 32;
+    static constexpr std::int32_t securityTypeMSLogon = -6;              // the byte 250 in RFB 3.8
+    static constexpr std::int32_t securityTypeLeopardMarker = 35;        // marks a server, adds no type
+    static constexpr std::int32_t securityTypeNoneOffered = 0x534B4950;  // "SKIP": a 3.8 server offered none
+
+    // The update thread's step, about 1/60.9 s, and the step for a Panelcast server, which
+    // thereby gets no request after the handshake's first one.
+    static constexpr std::chrono::duration<double> updateStep{0.016420361254375893};
+    static constexpr std::chrono::duration<double> panelcastUpdateStep{86400.0};
+    // Where a step of the given length that starts now ends.
+    using StepDeadline = std::function<std::chrono::steady_clock::time_point(std::chrono::duration<double> step)>;
+
+    // Null, after a log line, when an inflate stream cannot be set up. The application must
+    // outlive the engine.
+    static std::unique_ptr<VNCProtocol> create(std::shared_ptr<SkiffScreen> screen,
+                                               std::shared_ptr<NetworkConnection> connection,
+                                               std::shared_ptr<platform::plist::Dictionary> settings,
+                                               EngineApplication& application);
+
+    // An update thread still running at this point (the read loop did not wait for it) is
+    // ended by disconnecting the transport, and joined.
+    ~VNCProtocol();
+    VNCProtocol(const VNCProtocol&) = delete;
+    VNCProtocol& operator=(const VNCProtocol&) = delete;
+
+    // The handshake, on the connection thread: true once the update thread runs. False after any
+    // failure, with the transport disconnected, "QBXSilentLogin" removed from the host settings
+    // and "QBXConnectionException" set to "QBXAuthenticationException" when the server refused
+    // the login (removed after any other failure). No exception leaves it.
+    bool setupProtocol();
+
+    // "Generic", "Mac (Tiger)" or "Mac (Leopard)", as the handshake recognised the server.
+    const std::string& serverType() const { return serverType_; }
+
+    // Reads the server's SecurityResult: returns when it is 0, raises QBXAuthenticationException
+    // when it is not (after reading and logging a 3.8 server's reason), and
+    // QBXConnectionException when none comes.
+    void readSecurityResult();
+
+    // Derives the shader code and the Tight and ZRLE pixel sizes from protocol.pixelformat,
+    // estimating a depth of 0 from the channels. Raises QBXConnectionException for a depth the
+    // decoders cannot handle.
+    void updateProtocolPixelformat();
+
+    // The read loop, on the connection thread after a successful handshake: decodes the server's
+    // messages into the framebuffer until the connection ends, then waits for the update thread.
+    // Defined with the server messages' decoding.
+    void readFromSocketInBackground();
+
+    // The read loop calls this for every chunk it receives: the update thread then asks for an
+    // update at the end of its current step.
+    void noteServerData() { clienthassenddata_.store(1, std::memory_order_relaxed); }
+
+    // Returns once no update thread runs (at once when none was started).
+    void waitForUpdateThreadEnd();
+
+    // Replaces how the update thread ends its steps; only before setupProtocol. Tests pace the
+    // steps with it.
+    void setStepDeadline(StepDeadline stepDeadline) { stepDeadline_ = std::move(stepDeadline); }
+
+    // State the read loop and the renderer's set-up need.
+    struct protocol& protocolRecord() {
+        return protocol_;
+    }
+    std::uint32_t shader() const { return shader_; }
+    bool serverIsPanelcast() const { return serverispanelcast_ != 0; }
+    bool serverIsQemuServer() const { return serverisqemuserver_ != 0; }
+
+private:
+    struct ServerInit {
+        std::uint16_t width = 0;
+        std::uint16_t height = 0;
+        struct pixelformat format {};
+    };
+    using ProtocolNameMap = std::map<std::string, std::int32_t, std::less<>>;
+
+    VNCProtocol(std::shared_ptr<SkiffScreen> screen, std::shared_ptr<NetworkConnection> connection,
+                std::shared_ptr<platform::plist::Dictionary> settings, EngineApplication& application);
+    bool initialiseInflateStreams();
+    void screenDidChange();
+    void replaceBuffers(std::uint32_t size);
+
+    // The handshake's steps, in order.
+    void readServerVersion();
+    bool speaksVersion38() const;
+    std::vector<std::int32_t> readSecurityTypes38();
+    std::vector<std::int32_t> readSecurityType33();
+    std::int32_t chooseSecurityType(const std::vector<std::int32_t>& types, platform::plist::Dictionary& answer);
+    std::int32_t requestCredentials(const platform::plist::Array& descriptors, const ProtocolNameMap& typeOfProtocol,
+                                    platform::plist::Dictionary& answer);
+    void completeAnswer(platform::plist::Dictionary& answer) const;
+    void runSecurityExchange(std::int32_t type, const platform::plist::Dictionary& answer);
+    void readNoneSecurityResult();
+    void sendClientInit();
+    ServerInit readServerInit();
+    void readServerName(std::uint32_t length);
+    void sendEncodings();
+    void sendEncodingNumber(const std::string& name);
+    void choosePixelFormat(const struct pixelformat& serverFormat);
+    void sendPixelFormat();
+    void sizeFramebuffer(std::uint16_t width, std::uint16_t height);
+    void startUpdateThread();
+    void recordFailure(const std::string& name, const std::string& reason);
+
+    // The exchanges of the security types that need one.
+    void authenticateWithVNCPassword(const platform::plist::Dictionary& answer);
+    void authenticateWithAppleDiffieHellman(std::int32_t type, const platform::plist::Dictionary& answer);
+    void authenticateWithMSLogon(const platform::plist::Dictionary& answer);
+
+    // Steps of updateProtocolPixelformat.
+    void estimateZeroDepth();
+    void chooseShader();
+    [[noreturn]] void refuseDepth();
+
+    // The update thread.
+    void backgroundupdateloop();
+    void runUpdateSteps(std::chrono::duration<double> step);
+    void drainWriteQueue(std::chrono::steady_clock::time_point deadline);
+    void requestUpdateWhenDue(std::uint16_t& idleSteps);
+    void signalUpdateThreadEnded();
+
+    bool readExactly(void* buffer, std::int32_t size);
+    bool writeAll(const void* data, std::int32_t size);
+    bool writeFramebufferUpdateRequest(bool incremental, std::uint16_t width, std::uint16_t height);
+    // Raises QBXConnectionException whose reason is `label` as one of the engine's log lines.
+    [[noreturn]] void failWithLabel(std::string_view label, std::string_view method = "VNCProtocol::setupProtocol",
+                                    std::source_location where = std::source_location::current()) const;
+
+    std::shared_ptr<platform::plist::Dictionary> settingsDictionary_;
+    std::shared_ptr<SkiffScreen> screenObject_;
+    skiffscreen* screen_;
+    std::shared_ptr<NetworkConnection> networkConnection_;
+    client* client_;
+    EngineApplication& application_;
+    std::uint32_t shader_ = 0;
+    platform::ConditionLock backgroundThreadLock_{0};  // 0: no update thread, 1: starting, 2: running
+    std::thread backgroundThread_;
+    struct protocol protocol_;
+    std::uint8_t serverispanelcast_ = 0;
+    std::uint8_t serverisqemuserver_ = 0;
+    std::atomic<std::uint8_t> clienthassenddata_{0};
+    std::string serverType_ = "Generic";
+    StepDeadline stepDeadline_;
+    bool buffersMissing_ = false;
+    // Last, so that it goes first: no resize reaches an engine being destroyed.
+    platform::ObserverRegistration screenChangeObservation_;
+};
+
+}  // namespace teleskiff

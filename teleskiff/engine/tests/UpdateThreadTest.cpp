@@ -1,0 +1,222 @@
+// The update thread after a completed handshake, its steps paced by the test: when it asks for
+// updates, how it sends queued messages, and how it ends.
+
+#include "ClientSocketIO.h"
+#include "MTQueue.h"
+#include "ProtocolRig.h"
+#include "RfbBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+namespace teleskiff {
+namespace {
+
+using namespace rfbbytes;
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t width = 320;
+constexpr std::uint16_t height = 200;
+constexpr auto patience = 10s;       // for what must happen
+constexpr auto quietPeriod = 200ms;  // for what must not
+
+const Bytes incrementalRequest = updateRequest(true, width, height);
+
+Bytes times(const Bytes& bytes, std::size_t count) {
+    Bytes all;
+    for (std::size_t copy = 0; copy < count; ++copy) all.insert(all.end(), bytes.begin(), bytes.end());
+    return all;
+}
+
+class UpdateThreadTest : public testing::Test {
+protected:
+    void connect(std::string_view desktopName = "peer desktop") {
+        rig_ = std::make_unique<ProtocolRig>(
+            std::vector<ScriptedRfbServer::Chunk>{
+                {0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
+                            serverInit(width, height, standard32(), desktopName)})}},
+            false);
+        ASSERT_TRUE(rig_->engine->setupProtocol());
+        handshakeBytes_ = expectedHandshakeLength();
+        ASSERT_TRUE(rig_->server.waitForReceived(handshakeBytes_, patience));
+    }
+
+    // Version, type, ClientInit, SetEncodings, SetPixelFormat, the first request.
+    static std::size_t expectedHandshakeLength() { return 12 + 1 + 1 + setEncodingsWithoutSettings().size() + 20 + 10; }
+
+    // What the client wrote after the handshake.
+    Bytes sinceHandshake() const {
+        const Bytes all = rig_->server.received();
+        return Bytes(all.begin() + static_cast<std::ptrdiff_t>(handshakeBytes_), all.end());
+    }
+
+    bool receivedSinceHandshake(std::size_t count, std::chrono::milliseconds timeout = patience) const {
+        return rig_->server.waitForReceived(handshakeBytes_ + count, timeout);
+    }
+
+    void push(Bytes message) { rig_->connection->writeQueue()->push(std::move(message)); }
+    void pushMarker(std::string marker) { rig_->connection->writeQueue()->push(std::move(marker)); }
+
+    std::unique_ptr<ProtocolRig> rig_;
+    std::size_t handshakeBytes_ = 0;
+};
+
+TEST_F(UpdateThreadTest, SilentServerGetsARequestOnEvery61stStep) {
+    connect();
+    StepGate& gate = rig_->gate;
+
+    gate.allowSteps(60);
+    ASSERT_TRUE(gate.waitUntilWaitingAt(61, patience));
+    EXPECT_FALSE(receivedSinceHandshake(1, quietPeriod));
+
+    gate.allowSteps(61);
+    ASSERT_TRUE(gate.waitUntilWaitingAt(62, patience));
+    ASSERT_TRUE(receivedSinceHandshake(incrementalRequest.size()));
+
+    gate.allowSteps(121);
+    ASSERT_TRUE(gate.waitUntilWaitingAt(122, patience));
+    EXPECT_FALSE(receivedSinceHandshake(incrementalRequest.size() + 1, quietPeriod));
+
+    gate.allowSteps(122);
+    ASSERT_TRUE(gate.waitUntilWaitingAt(123, patience));
+    ASSERT_TRUE(receivedSinceHandshake(2 * incrementalRequest.size()));
+    EXPECT_EQ(sinceHandshake(), times(incrementalRequest, 2));
+}
+
+// The read loop notes every chunk it receives; the step in which that happens ends with a
+// request, and the idle count starts again from there.
+TEST_F(UpdateThreadTest, ChattyServerGetsARequestAtTheEndOfEveryStep) {
+    connect();
+    StepGate& gate = rig_->gate;
+    constexpr std::uint64_t chattySteps = 5;
+
+    for (std::uint64_t step = 1; step <= chattySteps; ++step) {
+        rig_->engine->noteServerData();
+        gate.allowSteps(step);
+        ASSERT_TRUE(gate.waitUntilWaitingAt(step + 1, patience));
+        ASSERT_TRUE(receivedSinceHandshake(step * incrementalRequest.size())) << "step " << step;
+    }
+    gate.allowSteps(chattySteps + 60);
+    ASSERT_TRUE(gate.waitUntilWaitingAt(chattySteps + 61, patience));
+    EXPECT_FALSE(receivedSinceHandshake(chattySteps * incrementalRequest.size() + 1, quietPeriod));
+    gate.allowSteps(chattySteps + 61);
+    ASSERT_TRUE(receivedSinceHandshake((chattySteps + 1) * incrementalRequest.size()));
+    EXPECT_EQ(sinceHandshake(), times(incrementalRequest, chattySteps + 1));
+}
+
+// Queued messages go out as they are taken; a request that is due waits for the step's end, which
+// the end marker brings forward without ending the thread while the connection lives.
+TEST_F(UpdateThreadTest, QueuedMessagesGoOutAtOnceAndTheRequestAtTheStepsEnd) {
+    connect();
+    StepGate& gate = rig_->gate;
+    gate.setStepLength(1h);
+    gate.allowSteps(2);
+    ASSERT_TRUE(gate.waitUntilWaitingAt(1, patience));
+    rig_->engine->noteServerData();
+    const Bytes keyDown = u8({4, 1, 0, 0, 0, 0, 0, 0x61});
+    const Bytes keyUp = u8({4, 0, 0, 0, 0, 0, 0, 0x61});
+
+    push(keyDown);
+    push(keyUp);
+    ASSERT_TRUE(receivedSinceHandshake(2 * keyDown.size()));
+    EXPECT_FALSE(receivedSinceHandshake(2 * keyDown.size() + 1, quietPeriod));
+
+    pushMarker(std::string(MTQueue::EndObjectString));
+    ASSERT_TRUE(gate.waitUntilWaitingAt(2, patience));
+    ASSERT_TRUE(receivedSinceHandshake(2 * keyDown.size() + incrementalRequest.size()));
+    const Bytes pointer = u8({5, 1, 0, 10, 0, 20});
+    push(pointer);
+    ASSERT_TRUE(receivedSinceHandshake(2 * keyDown.size() + incrementalRequest.size() + pointer.size()));
+    EXPECT_EQ(sinceHandshake(), joined({keyDown, keyUp, incrementalRequest, pointer}));
+    EXPECT_EQ(rig_->connection->clientstruct()->connectionstatus.load(), 1);
+}
+
+// The read loop waits for the update thread: that wait returns only once the thread is over.
+TEST_F(UpdateThreadTest, DisconnectEndsTheThreadWithoutAFurtherRequest) {
+    connect();
+    StepGate& gate = rig_->gate;
+    gate.setStepLength(1h);
+    gate.allowSteps(1);
+    ASSERT_TRUE(gate.waitUntilWaitingAt(1, patience));
+    rig_->engine->noteServerData();
+    auto readLoopEnd = std::async(std::launch::async, [this] { rig_->engine->waitForUpdateThreadEnd(); });
+    EXPECT_EQ(readLoopEnd.wait_for(quietPeriod), std::future_status::timeout);
+
+    rig_->connection->disconnect();
+
+    ASSERT_EQ(readLoopEnd.wait_for(patience), std::future_status::ready);
+    EXPECT_EQ(gate.requestedLengths().size(), 1u);
+    ASSERT_TRUE(rig_->server.waitForClientClosed(patience));
+    EXPECT_EQ(sinceHandshake(), Bytes());
+}
+
+TEST_F(UpdateThreadTest, ThreadHeldAtAStepKeepsTheReadLoopWaiting) {
+    connect();
+    StepGate& gate = rig_->gate;
+    ASSERT_TRUE(gate.waitUntilWaitingAt(1, patience));
+    rig_->connection->disconnect();
+    auto readLoopEnd = std::async(std::launch::async, [this] { rig_->engine->waitForUpdateThreadEnd(); });
+    EXPECT_EQ(readLoopEnd.wait_for(quietPeriod), std::future_status::timeout);
+
+    gate.allowSteps(1);
+
+    EXPECT_EQ(readLoopEnd.wait_for(patience), std::future_status::ready);
+}
+
+TEST_F(UpdateThreadTest, FailedWriteDisconnects) {
+    connect();
+    StepGate& gate = rig_->gate;
+    gate.setStepLength(1h);
+    gate.allowSteps(1);
+    ASSERT_TRUE(gate.waitUntilWaitingAt(1, patience));
+    rig_->server.disconnect();
+
+    push(u8({4, 1, 0, 0, 0, 0, 0, 0x61}));
+
+    auto readLoopEnd = std::async(std::launch::async, [this] { rig_->engine->waitForUpdateThreadEnd(); });
+    ASSERT_EQ(readLoopEnd.wait_for(patience), std::future_status::ready);
+    EXPECT_EQ(rig_->connection->clientstruct()->connectionstatus.load(), -4);
+}
+
+TEST_F(UpdateThreadTest, StepLastsTheUpdateStep) {
+    connect();
+    ASSERT_TRUE(rig_->gate.waitUntilWaitingAt(1, patience));
+    ASSERT_EQ(rig_->gate.requestedLengths().size(), 1u);
+    EXPECT_EQ(rig_->gate.requestedLengths()[0].count(), 0.016420361254375893);
+}
+
+// A Panelcast server: a step lasts a day, so no request follows the handshake's, while queued
+// messages still go out at once.
+TEST_F(UpdateThreadTest, PanelcastStepLastsADay) {
+    connect("Panelcast on studio");
+    ASSERT_TRUE(rig_->gate.waitUntilWaitingAt(1, patience));
+    ASSERT_EQ(rig_->gate.requestedLengths().size(), 1u);
+    EXPECT_EQ(rig_->gate.requestedLengths()[0].count(), 86400.0);
+}
+
+TEST_F(UpdateThreadTest, PanelcastGetsNoRequestWithTheRealSteps) {
+    rig_ = std::make_unique<ProtocolRig>(
+        std::vector<ScriptedRfbServer::Chunk>{
+            {0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
+                        serverInit(width, height, standard32(), "Panelcast")})}},
+        false);
+    rig_->engine->setStepDeadline([](std::chrono::duration<double> step) {
+        return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
+    });
+    ASSERT_TRUE(rig_->engine->setupProtocol());
+    handshakeBytes_ = expectedHandshakeLength();
+    ASSERT_TRUE(rig_->server.waitForReceived(handshakeBytes_, patience));
+    rig_->engine->noteServerData();
+    const Bytes pointer = u8({5, 0, 0, 1, 0, 2});
+
+    push(pointer);
+
+    ASSERT_TRUE(receivedSinceHandshake(pointer.size()));
+    EXPECT_FALSE(receivedSinceHandshake(pointer.size() + 1, quietPeriod));
+    EXPECT_EQ(sinceHandshake(), pointer);
+}
+
+}  // namespace
+}  // namespace teleskiff
