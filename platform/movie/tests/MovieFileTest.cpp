@@ -1,0 +1,319 @@
+#include "MovieFile.h"
+#include "CommandResult.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using platform::movie::MovieFile;
+using platform::movie::MovieFrame;
+using platform::testpeers::runCommand;
+using platform::testpeers::ScratchFolder;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void runFfmpeg(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"});
+    const auto result = runCommand(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+}
+
+std::vector<std::string> testPattern(const char* seconds, const char* size, const char* rate)
+{
+    return {"-f", "lavfi", "-i",
+            std::string("testsrc=duration=") + seconds + ":size=" + size + ":rate=" + rate};
+}
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::vector<std::string> recipeFor(const std::string& name, const fs::path& folder)
+{
+    const std::vector<std::string> h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+    const std::string output = (folder / name).string();
+    if (name == "test.mov")
+        return joined(joined(testPattern("2", "320x240", "25"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=2"}),
+                      joined(h264, {"-c:a", "aac", "-shortest", "-metadata", "title=Test Pattern", output}));
+    if (name == "mjpeg.mov")
+        return joined(testPattern("2", "320x240", "25"), {"-c:v", "mjpeg", "-q:v", "5", output});
+    if (name == "wide-pixels.mov")
+        return joined(testPattern("1", "160x120", "10"), joined(h264, {"-vf", "setsar=2", output}));
+    if (name == "upright.mov")
+        return joined(testPattern("1", "160x120", "10"), joined(h264, {output}));
+    if (name == "sound.m4a")
+        return {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", output};
+    return {};
+}
+
+// Movies are made on first use and kept for the rest of the test program: each test runs in
+// a process of its own, and should pay only for the movies it reads.
+fs::path movieNamed(const std::string& name)
+{
+    static ScratchFolder scratch;
+    const fs::path path = scratch.path() / name;
+    if (fs::exists(path))
+        return path;
+    if (name == "turned.mov") {
+        // The muxer takes rotation metadata only when copying the stream.
+        runFfmpeg({"-i", movieNamed("upright.mov").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                   path.string()});
+    } else {
+        runFfmpeg(recipeFor(name, scratch.path()));
+    }
+    return path;
+}
+
+std::unique_ptr<MovieFile> openMovie(const fs::path& path)
+{
+    std::string reason;
+    auto movie = MovieFile::open(path, reason);
+    EXPECT_NE(movie, nullptr) << reason;
+    return movie;
+}
+
+MovieFrame readPpm(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    MovieFrame frame;
+    in >> magic >> frame.width >> frame.height >> maximum;
+    in.get();
+    frame.stride = static_cast<std::size_t>(frame.width) * 3;
+    frame.pixels.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(maximum, 255);
+    return frame;
+}
+
+// What the ffmpeg program shows at that time, which rotates but leaves pixel aspect alone.
+MovieFrame referenceFrame(const fs::path& movie, const std::string& seconds, const std::string& filter)
+{
+    ScratchFolder scratch;
+    const fs::path ppm = scratch.path() / "ref.ppm";
+    std::vector<std::string> arguments = {"-ss", seconds, "-i", movie.string(), "-frames:v", "1", "-pix_fmt", "rgb24"};
+    if (!filter.empty())
+        arguments.insert(arguments.end(), {"-vf", filter});
+    arguments.push_back(ppm.string());
+    runFfmpeg(arguments);
+    return readPpm(ppm);
+}
+
+int largestDifference(const MovieFrame& a, const MovieFrame& b)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i)
+        largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    return largest;
+}
+
+struct FactsCase {
+    const char* file;
+    double duration;
+    int width;
+    int height;
+    std::optional<std::string> title;
+    bool hasVideo;
+};
+
+void PrintTo(const FactsCase& c, std::ostream* out)
+{
+    *out << c.file;
+}
+
+class Facts : public ::testing::TestWithParam<FactsCase> {};
+
+TEST_P(Facts, AreReadFromTheFile)
+{
+    const FactsCase& c = GetParam();
+    const auto movie = openMovie(movieNamed(c.file));
+    ASSERT_NE(movie, nullptr);
+
+    EXPECT_NEAR(movie->facts().durationSeconds, c.duration, 0.05);
+    EXPECT_EQ(movie->facts().displayWidth, c.width);
+    EXPECT_EQ(movie->facts().displayHeight, c.height);
+    EXPECT_EQ(movie->facts().title, c.title);
+    EXPECT_EQ(movie->facts().hasVideo, c.hasVideo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, Facts,
+                         ::testing::Values(FactsCase{"test.mov", 2.0, 320, 240, "Test Pattern", true},
+                                           FactsCase{"mjpeg.mov", 2.0, 320, 240, std::nullopt, true},
+                                           FactsCase{"wide-pixels.mov", 1.0, 320, 120, std::nullopt, true},
+                                           FactsCase{"turned.mov", 1.0, 120, 160, std::nullopt, true},
+                                           FactsCase{"sound.m4a", 1.0, 0, 0, std::nullopt, false}));
+
+struct FrameCase {
+    const char* file;
+    double seconds;
+    const char* referenceSeconds;
+    const char* referenceFilter;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out)
+{
+    *out << c.file << " at " << c.referenceSeconds;
+}
+
+class Frames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(Frames, MatchWhatFfmpegShows)
+{
+    const FrameCase& c = GetParam();
+    const fs::path path = movieNamed(c.file);
+    const auto movie = openMovie(path);
+    ASSERT_NE(movie, nullptr);
+    std::string reason;
+
+    const auto frame = movie->frameAt(c.seconds, reason);
+
+    ASSERT_TRUE(frame) << reason;
+    const MovieFrame reference = referenceFrame(path, c.referenceSeconds, c.referenceFilter);
+    EXPECT_EQ(frame->width, movie->facts().displayWidth);
+    EXPECT_EQ(frame->height, movie->facts().displayHeight);
+    ASSERT_EQ(frame->width, reference.width);
+    ASSERT_EQ(frame->height, reference.height);
+    ASSERT_EQ(frame->pixels.size(), reference.pixels.size());
+    EXPECT_TRUE(frame->pixels == reference.pixels) << "largest difference " << largestDifference(*frame, reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, Frames,
+                         ::testing::Values(FrameCase{"test.mov", 1.0, "1.0", ""},
+                                           FrameCase{"test.mov", 0.52, "0.52", ""},
+                                           FrameCase{"turned.mov", 0.5, "0.5", ""},
+                                           FrameCase{"wide-pixels.mov", 0.5, "0.5", "scale=320:120"},
+                                           FrameCase{"mjpeg.mov", 1.0, "1.0", ""}));
+
+TEST(MovieFile, PosterFrameIsTheFirstFrame)
+{
+    const fs::path path = movieNamed("test.mov");
+    const auto movie = openMovie(path);
+    ASSERT_NE(movie, nullptr);
+    std::string reason;
+
+    const auto poster = movie->posterFrame(reason);
+
+    ASSERT_TRUE(poster) << reason;
+    EXPECT_TRUE(poster->pixels == referenceFrame(path, "0", "").pixels);
+}
+
+TEST(MovieFile, TimePastTheEndGivesTheLastFrame)
+{
+    const auto movie = openMovie(movieNamed("test.mov"));
+    ASSERT_NE(movie, nullptr);
+    std::string reason;
+
+    const auto pastEnd = movie->frameAt(30.0, reason);
+    const auto last = movie->frameAt(1.96, reason);
+    const auto earlier = movie->frameAt(1.0, reason);
+
+    ASSERT_TRUE(pastEnd && last && earlier) << reason;
+    EXPECT_TRUE(pastEnd->pixels == last->pixels);
+    EXPECT_FALSE(pastEnd->pixels == earlier->pixels);
+}
+
+TEST(MovieFile, SoundOnlyMovieHasNoFrames)
+{
+    const auto movie = openMovie(movieNamed("sound.m4a"));
+    ASSERT_NE(movie, nullptr);
+    std::string reason;
+
+    EXPECT_FALSE(movie->posterFrame(reason));
+    EXPECT_NE(reason.find("no video"), std::string::npos) << reason;
+}
+
+TEST(MovieFile, FollowsSymbolicLinkToAMovie)
+{
+    ScratchFolder scratch;
+    fs::create_symlink(movieNamed("test.mov"), scratch.path() / "link.mov");
+
+    const auto movie = openMovie(scratch.path() / "link.mov");
+
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->facts().displayWidth, 320);
+}
+
+enum class Broken { Truncated, TextFile, Fifo, Directory, SymlinkLoop, Missing };
+
+struct RefusalCase {
+    const char* name;
+    Broken kind;
+    const char* reasonPart;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+fs::path makeBroken(Broken kind, const fs::path& folder)
+{
+    const fs::path path = folder / "broken.mov";
+    switch (kind) {
+    case Broken::Truncated:
+        fs::copy_file(movieNamed("test.mov"), path);
+        fs::resize_file(path, fs::file_size(path) / 2);
+        break;
+    case Broken::TextFile:
+        std::ofstream(path) << "This is a note about a movie, not a movie.\n";
+        break;
+    case Broken::Fifo:
+        ::mkfifo(path.c_str(), 0600);
+        break;
+    case Broken::Directory:
+        fs::create_directory(path);
+        break;
+    case Broken::SymlinkLoop:
+        fs::create_symlink(folder / "other.mov", path);
+        fs::create_symlink(path, folder / "other.mov");
+        break;
+    case Broken::Missing:
+        break;
+    }
+    return path;
+}
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, GivesAReason)
+{
+    ScratchFolder scratch;
+    const fs::path path = makeBroken(GetParam().kind, scratch.path());
+    std::string reason;
+
+    const auto movie = MovieFile::open(path, reason);
+
+    EXPECT_EQ(movie, nullptr);
+    EXPECT_NE(reason.find("cannot open " + path.string() + ": "), std::string::npos) << reason;
+    EXPECT_NE(reason.find(GetParam().reasonPart), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Refusal,
+                         ::testing::Values(RefusalCase{"Truncated", Broken::Truncated, "Invalid data"},
+                                           RefusalCase{"TextFile", Broken::TextFile, "Invalid data"},
+                                           RefusalCase{"Fifo", Broken::Fifo, "not a regular file"},
+                                           RefusalCase{"Directory", Broken::Directory, "not a regular file"},
+                                           RefusalCase{"SymlinkLoop", Broken::SymlinkLoop, "Too many levels"},
+                                           RefusalCase{"Missing", Broken::Missing, "No such file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
