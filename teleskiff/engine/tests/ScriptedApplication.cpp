@@ -50,8 +50,24 @@ std::optional<std::string> ScriptedApplication::passwordForItem(const std::strin
     return std::nullopt;
 }
 
-void ScriptedApplication::copyStringToPasteboard(const std::string&) {}
+void ScriptedApplication::copyStringToPasteboard(const std::string& text) {
+    std::lock_guard guard(lock_);
+    pasteboardTexts_.push_back(text);
+}
 
-void ScriptedApplication::beep() {}
+void ScriptedApplication::beep() {
+    std::lock_guard guard(lock_);
+    ++beeps_;
+}
+
+std::vector<std::string> ScriptedApplication::pasteboardTexts() const {
+    std::lock_guard guard(lock_);
+    return pasteboardTexts_;
+}
+
+int ScriptedApplication::beeps() const {
+    std::lock_guard guard(lock_);
+    return beeps_;
+}
 
 }  // namespace teleskiff

@@ -30,6 +30,9 @@ public:
     void failCredentialsRequestWith(std::string text);
 
     std::vector<CredentialsRequest> credentialsRequests() const;
+    // What reached the pasteboard, in order, and how often the beep sounded.
+    std::vector<std::string> pasteboardTexts() const;
+    int beeps() const;
 
     platform::plist::Dictionary authenticationMethods() override;
     std::optional<platform::plist::Dictionary> credentialsForItem(const std::string& itemName,
@@ -48,6 +51,8 @@ private:
     std::optional<platform::plist::Dictionary> answer_;
     std::optional<std::string> failure_;
     std::vector<CredentialsRequest> requests_;
+    std::vector<std::string> pasteboardTexts_;
+    int beeps_ = 0;
 };
 
 }  // namespace teleskiff

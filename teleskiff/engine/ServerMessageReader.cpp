@@ -1,0 +1,475 @@
+#include "ServerMessageReader.h"
+
+#include "ClientSocketIO.h"
+#include "EngineApplication.h"
+#include "EngineLog.h"
+#include "FormattedText.h"
+#include "PixelOperations.h"
+#include "QBXConnectionClosedException.h"
+#include "QBXConnectionException.h"
+#include "SkiffScreen.h"
+#include "VNCProtocol.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace teleskiff {
+
+namespace {
+
+constexpr std::uint8_t framebufferUpdateMessage = 0;
+constexpr std::uint8_t bellMessage = 2;
+constexpr std::uint8_t serverCutTextMessage = 3;
+
+constexpr std::int32_t encodingRaw = 0;
+constexpr std::int32_t encodingCopyRect = 1;
+constexpr std::int32_t encodingRRE = 2;
+constexpr std::int32_t encodingHextile = 5;
+constexpr std::int32_t encodingZlib = 6;
+constexpr std::int32_t encodingTight = 7;
+constexpr std::int32_t encodingZRLE = 16;
+constexpr std::int32_t encodingAppleMVS = 1011;
+constexpr std::int32_t encodingResolutionChange = -223;
+constexpr std::int32_t encodingLastRectangle = -224;
+constexpr std::int32_t encodingPointerPos = -232;
+constexpr std::int32_t encodingRichCursor = -239;
+constexpr std::int32_t encodingPixelFormatChange = -258;
+
+constexpr std::size_t rectangleHeaderSize = 12;
+constexpr std::size_t tileSize = 128;
+constexpr std::size_t cutTextPiece = 32768;
+
+// Which first data bytes of an Apple rectangle have been logged, for the whole process.
+std::array<std::atomic<bool>, 256> appleSubtypesSeen{};
+
+std::uint16_t bigEndian16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+bool isDrawingEncoding(std::int32_t encoding) {
+    switch (encoding) {
+        case encodingRaw:
+        case encodingCopyRect:
+        case encodingRRE:
+        case encodingHextile:
+        case encodingZlib:
+        case encodingTight:
+        case encodingZRLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ISO Latin-1 maps every byte to the code point of its value.
+std::string latin1ToUtf8(const std::string& latin1) {
+    std::string text;
+    text.reserve(latin1.size());
+    for (const char byte : latin1) {
+        const auto value = static_cast<std::uint8_t>(byte);
+        if (value < 0x80) {
+            text.push_back(byte);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | value >> 6));
+            text.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+ServerMessageReader::ServerMessageReader(VNCProtocol& engine, SkiffScreen& screenObject, client* record,
+                                         EngineApplication& application)
+    : engine_(engine),
+      screenObject_(screenObject),
+      screen_(*screenObject.screenstruct()),
+      protocol_(engine.protocolRecord()),
+      client_(record),
+      application_(application) {}
+
+void ServerMessageReader::handleNextChunk() {
+    if (!protocol_.receivebuffer) throw QBXConnectionException("VNCClient read: could not resize screen");
+    const std::int32_t room =
+        static_cast<std::int32_t>(std::min<std::size_t>(chunkSize, protocol_.receivebuffersize));
+    const std::int32_t got = readFromClient(client_, protocol_.receivebuffer.get(), room);
+    if (got <= 0)
+        throw QBXConnectionClosedException("VNCProtocol read: server seems to have closed the connection.");
+    engine_.noteServerData();
+    readPosition_ = 0;
+    fillEnd_ = static_cast<std::size_t>(got);
+    while (readPosition_ < fillEnd_) {
+        handleMessage();
+        postUpdateWhenAsked();
+    }
+}
+
+// The renderer asked to be told about the next change; the flag is its request.
+void ServerMessageReader::postUpdateWhenAsked() {
+    if (screen_.notifyofscreenchanges.exchange(0) != 0) screenObject_.updateNotification();
+}
+
+std::uint8_t* ServerMessageReader::readPointer() {
+    return protocol_.receivebuffer.get() + readPosition_;
+}
+
+// Reads exactly the missing bytes, with tilelock released while it waits on the network.
+void ServerMessageReader::ensure(std::size_t count, const char* label) {
+    if (fillEnd_ - readPosition_ >= count) return;
+    makeRoomFor(count, label);
+    const std::size_t missing = count - (fillEnd_ - readPosition_);
+    const bool relock = tileGuard_ != nullptr && tileGuard_->owns_lock();
+    if (relock) tileGuard_->unlock();
+    const int complete =
+        readExactlyFromClient(client_, protocol_.receivebuffer.get() + fillEnd_, static_cast<std::int32_t>(missing));
+    if (relock) tileGuard_->lock();
+    if (complete != 1) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
+    fillEnd_ += missing;
+}
+
+// Honest servers can send a large rectangle that starts late in a chunk: the unconsumed bytes
+// move to the front first, and the buffer grows only when that is not enough.
+void ServerMessageReader::makeRoomFor(std::size_t count, const char* label) {
+    if (count > bufferCap) {
+        ENGINE_LOG_FOR(&engine_, "%zu bytes announced for %s", count, label);
+        throw QBXConnectionException(std::string("VNCProtocol read: message too long: ") + label);
+    }
+    if (readPosition_ + count <= protocol_.receivebuffersize) return;
+    const std::size_t unconsumed = fillEnd_ - readPosition_;
+    std::memmove(protocol_.receivebuffer.get(), readPointer(), unconsumed);
+    readPosition_ = 0;
+    fillEnd_ = unconsumed;
+    if (count > protocol_.receivebuffersize) growBuffer(count);
+}
+
+void ServerMessageReader::growBuffer(std::size_t size) {
+    void* grown = std::realloc(protocol_.receivebuffer.get(), size);
+    if (grown == nullptr) throw QBXConnectionException("VNCProtocol read: out of memory");
+    (void)protocol_.receivebuffer.release();
+    protocol_.receivebuffer.reset(static_cast<std::uint8_t*>(grown));
+    protocol_.receivebuffersize = static_cast<std::uint32_t>(size);
+}
+
+void ServerMessageReader::consume(std::size_t count) {
+    readPosition_ += count;
+}
+
+void ServerMessageReader::rewindWhenEmpty() {
+    if (readPosition_ == fillEnd_) readPosition_ = fillEnd_ = 0;
+}
+
+std::vector<std::uint8_t> ServerMessageReader::takeUnconsumedBytes() {
+    return std::vector<std::uint8_t>(readPointer(), protocol_.receivebuffer.get() + fillEnd_);
+}
+
+// The resize replaced the receive buffer, possibly by a smaller one.
+void ServerMessageReader::restoreUnconsumedBytes(const std::vector<std::uint8_t>& saved) {
+    if (!protocol_.receivebuffer) throw QBXConnectionException("VNCClient read: could not resize screen");
+    if (saved.size() > protocol_.receivebuffersize) growBuffer(saved.size());
+    if (!saved.empty()) std::memcpy(protocol_.receivebuffer.get(), saved.data(), saved.size());
+    readPosition_ = 0;
+    fillEnd_ = saved.size();
+}
+
+void ServerMessageReader::handleMessage() {
+    switch (*readPointer()) {
+        case framebufferUpdateMessage:
+            handleFramebufferUpdate();
+            break;
+        case bellMessage:
+            handleBell();
+            break;
+        case serverCutTextMessage:
+            handleServerCutText();
+            break;
+        default:
+            handleUnknownMessage();
+    }
+}
+
+void ServerMessageReader::handleBell() {
+    ensure(1, "RFB_SCMSG_Bell");
+    consume(1);
+    application_.beep();
+}
+
+// The text is taken in pieces, so a long text needs no buffer of its length; beyond the cap the
+// rest is read and dropped.
+void ServerMessageReader::handleServerCutText() {
+    ensure(8, "RFB_SCMSG_ServerCutText");
+    std::size_t remaining = bigEndian32(readPointer() + 4);
+    consume(8);
+    std::string latin1;
+    while (remaining > 0) {
+        const std::size_t piece = std::min(remaining, cutTextPiece);
+        ensure(piece, "RFB_SCMSG_ServerCutText2");
+        const std::size_t kept = std::min(piece, cutTextCap - latin1.size());
+        latin1.append(reinterpret_cast<const char*>(readPointer()), kept);
+        consume(piece);
+        rewindWhenEmpty();
+        remaining -= piece;
+    }
+    latin1.resize(std::strlen(latin1.c_str()));
+    application_.copyStringToPasteboard(latin1ToUtf8(latin1));
+}
+
+void ServerMessageReader::handleUnknownMessage() {
+    const std::uint8_t* bytes = readPointer();
+    const std::size_t count = fillEnd_ - readPosition_;
+    ENGINE_LOG_FOR(&engine_, "Got unknown message %02x", bytes[0]);
+    for (std::size_t index = 0; index < count; ++index) {
+        const unsigned next = index + 1 < count ? bytes[index + 1] : 0;
+        ENGINE_LOG_FOR(&engine_, "%04d %8d %08x", static_cast<int>(index * 4), static_cast<int>(next),
+                       static_cast<unsigned>(bytes[index]));
+    }
+    throw QBXConnectionException("VNCProtocol read: Got unknown message");
+}
+
+void ServerMessageReader::handleFramebufferUpdate() {
+    ensure(4, "RFB_SCMSG_FramebufferUpdate");
+    const std::uint32_t count = bigEndian16(readPointer() + 2);
+    consume(4);
+    std::unique_lock tileGuard(screen_.tilelock);
+    tileGuard_ = &tileGuard;
+    try {
+        for (std::uint32_t index = 0; index < count; ++index) {
+            if (!handleRectangle(index, count)) break;
+        }
+    } catch (...) {
+        tileGuard_ = nullptr;
+        throw;
+    }
+    tileGuard_ = nullptr;
+}
+
+bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t count) {
+    const Rectangle rect = readRectangleHeader();
+    const bool drawing = isDrawingEncoding(rect.encoding) && rect.w != 0 && rect.h != 0;
+    if (drawing) checkBounds(rect, index, count);
+    bool last = false;
+    bool resized = false;
+    switch (rect.encoding) {
+        case encodingRaw:
+            decodeRaw(rect);
+            break;
+        case encodingCopyRect:
+            decodeCopyRect(rect);
+            break;
+        // RRE, Hextile, Zlib, ZRLE and Tight get their decoders here; until then they end the
+        // connection like any encoding the client does not know.
+        case encodingAppleMVS:
+            skipAppleRectangle(rect);
+            break;
+        case encodingResolutionChange:
+            changeResolution(rect);
+            resized = true;
+            break;
+        case encodingLastRectangle:
+            ensure(rectangleHeaderSize, "RFBMessageEncodingLastRectangle");
+            consume(rectangleHeaderSize);
+            last = true;
+            break;
+        case encodingPointerPos:
+            skipPointerPosition();
+            break;
+        case encodingRichCursor:
+            skipRichCursor(rect);
+            break;
+        case encodingPixelFormatChange:
+            changePixelFormat(rect);
+            resized = true;
+            break;
+        default:
+            refuseEncoding(rect);
+    }
+    if (!resized) {
+        rewindWhenEmpty();
+        if (drawing) markTiles(rect);
+    }
+    screen_.screenhaschanged.store(1);
+    return !last;
+}
+
+ServerMessageReader::Rectangle ServerMessageReader::readRectangleHeader() {
+    ensure(rectangleHeaderSize, "RFBMessageFramebufferUpdateRectangle");
+    const std::uint8_t* header = readPointer();
+    return Rectangle{bigEndian16(header), bigEndian16(header + 2), bigEndian16(header + 4), bigEndian16(header + 6),
+                     static_cast<std::int32_t>(bigEndian32(header + 8))};
+}
+
+// In 32 bits, so that a 16-bit x + w cannot wrap.
+void ServerMessageReader::checkBounds(const Rectangle& rect, std::uint32_t index, std::uint32_t count) {
+    const std::uint32_t width = screen_.width;
+    const std::uint32_t height = screen_.height;
+    if (rect.x < width && rect.y < height && std::uint32_t{rect.x} + rect.w <= width &&
+        std::uint32_t{rect.y} + rect.h <= height)
+        return;
+    ENGINE_LOG_FOR(&engine_,
+                   "Failure: %4dx%-4d @%1d depth: x,y,w,h: %4d %4d %4d %4d %08x  (n,numberofrectangles)(%2d/%4d)",
+                   static_cast<int>(width), static_cast<int>(height), static_cast<int>(screen_.bytesperpixel.load()),
+                   rect.x, rect.y, rect.w, rect.h, static_cast<unsigned>(rect.encoding), static_cast<int>(index),
+                   static_cast<int>(count));
+    ENGINE_LOG_FOR(&engine_, "Failure: (x,y) %4d/%4d  (ys,ye,xs,xe) %3d %3d %3d %3d screen:(%d/%d)",
+                   static_cast<int>(rect.x / tileSize), static_cast<int>(rect.y / tileSize),
+                   static_cast<int>(rect.y / tileSize), static_cast<int>((rect.y + rect.h - 1) / tileSize),
+                   static_cast<int>(rect.x / tileSize), static_cast<int>((rect.x + rect.w - 1) / tileSize),
+                   static_cast<int>(width), static_cast<int>(height));
+    throw QBXConnectionException("VNCProtocol read: Rectangle of weird size received");
+}
+
+void ServerMessageReader::markTiles(const Rectangle& rect) {
+    for (std::size_t row = rect.y / tileSize; row <= (rect.y + rect.h - 1u) / tileSize; ++row) {
+        for (std::size_t column = rect.x / tileSize; column <= (rect.x + rect.w - 1u) / tileSize; ++column)
+            screen_.tilehaschanged[row * screen_.tilesx + column].store(1);
+    }
+}
+
+void ServerMessageReader::decodeRaw(const Rectangle& rect) {
+    ensure(rectangleHeaderSize, "RFBMessageEncodingRaw");
+    consume(rectangleHeaderSize);
+    if (rect.w == 0 || rect.h == 0) return;
+    const std::size_t bytesPerPixel = screen_.bytesperpixel;
+    const std::size_t length = std::size_t{rect.w} * rect.h * bytesPerPixel;
+    ensure(length, "raw data read");
+    const std::size_t rowBytes = screen_.bytesperrow;
+    const pixelops::ImageBuffer source{readPointer(), rect.h, rect.w, rect.w * bytesPerPixel};
+    const pixelops::ImageBuffer destination{screen_.localmemory + rect.y * rowBytes + rect.x * bytesPerPixel, rect.h,
+                                            rect.w, rowBytes};
+    if (bytesPerPixel == 2) {
+        pixelops::copyBuffer1555(source, destination);
+    } else {
+        pixelops::copyBuffer8888(source, destination);
+    }
+    consume(length);
+}
+
+// A source outside the framebuffer would read beyond it; such a rectangle ends the connection
+// as one whose destination lies outside.
+void ServerMessageReader::decodeCopyRect(const Rectangle& rect) {
+    ensure(16, "RFBMessageEncodingCopyRect");
+    const std::uint32_t sourceX = bigEndian16(readPointer() + 12);
+    const std::uint32_t sourceY = bigEndian16(readPointer() + 14);
+    consume(16);
+    if (rect.w == 0 || rect.h == 0) return;
+    if (sourceX + rect.w > screen_.width || sourceY + rect.h > screen_.height) {
+        ENGINE_LOG_FOR(&engine_, "CopyRect source outside the framebuffer: %u %u %d %d", sourceX, sourceY, rect.w,
+                       rect.h);
+        throw QBXConnectionException("VNCProtocol read: Rectangle of weird size received");
+    }
+    const std::size_t bytesPerPixel = screen_.bytesperpixel;
+    const std::size_t rowBytes = screen_.bytesperrow;
+    std::uint8_t* pixels = screen_.localmemory;
+    const pixelops::ImageBuffer source{pixels + sourceY * rowBytes + sourceX * bytesPerPixel, rect.h, rect.w,
+                                       rowBytes};
+    const pixelops::ImageBuffer destination{pixels + rect.y * rowBytes + rect.x * bytesPerPixel, rect.h, rect.w,
+                                            rowBytes};
+    if (bytesPerPixel == 2) {
+        pixelops::copyRect1555(source, destination);
+    } else {
+        pixelops::copyRect8888(source, destination);
+    }
+}
+
+void ServerMessageReader::skipPointerPosition() {
+    ENGINE_LOG_FOR(&engine_, "Cursor Position encoding");
+    ensure(rectangleHeaderSize, "RFBMessageEncodingPointerPos");
+    consume(rectangleHeaderSize);
+}
+
+void ServerMessageReader::skipRichCursor(const Rectangle& rect) {
+    ENGINE_LOG_FOR(&engine_, "Rich Cursor encoding");
+    ensure(rectangleHeaderSize, "RFBMessageEncodingRichCursor");
+    consume(rectangleHeaderSize);
+    const std::size_t length = std::size_t{rect.w} * rect.h * protocol_.tightcompressedpixelsize +
+                               std::size_t{rect.h} * ((rect.w + 7u) / 8u);
+    ensure(length, "RFBMessageEncodingRichCursor");
+    consume(length);
+}
+
+void ServerMessageReader::changeResolution(const Rectangle& rect) {
+    ensure(rectangleHeaderSize, "RFBMessageEncodingResolutionChange");
+    consume(rectangleHeaderSize);
+    tileGuard_->unlock();
+    if (rect.w < 16 || rect.h < 16)
+        throw QBXConnectionException(
+            formattedText("VNCClient read: server send invalid framebuffer size %d x %d", rect.w, rect.h));
+    const std::vector<std::uint8_t> saved = takeUnconsumedBytes();
+    if (!screenObject_.resizeToWidth(rect.w, rect.h, screen_.bytesperpixel))
+        throw QBXConnectionException("VNCClient read: could not resize screen");
+    relockAfterResize(saved);
+}
+
+// Xvnc answers the pseudo-encoding in its first update with an empty rectangle and no format
+// after it; such a rectangle changes nothing.
+void ServerMessageReader::changePixelFormat(const Rectangle& rect) {
+    if (rect.w == 0 && rect.h == 0) {
+        ensure(rectangleHeaderSize, "RFBMessageEncodingPixelFormatChange");
+        consume(rectangleHeaderSize);
+        rewindWhenEmpty();
+        return;
+    }
+    ensure(rectangleHeaderSize + sizeof(pixelformat), "RFBMessageEncodingPixelFormatChange");
+    pixelformat format{};
+    std::memcpy(&format, readPointer() + rectangleHeaderSize, sizeof format);
+    consume(rectangleHeaderSize + sizeof format);
+    ENGINE_LOG_FOR(&engine_, "Depth changed to: %d", format.depth);
+    tileGuard_->unlock();
+    if (!format.isWritableByDecoders()) {
+        ENGINE_LOG_FOR(&engine_, "Pixel format change to %d bits per pixel, depth %d refused", format.bitsperpixel,
+                       format.depth);
+        throw QBXConnectionException("VNCClient start: unsupported bit depth");
+    }
+    protocol_.pixelformat = format;
+    engine_.updateProtocolPixelformat();
+    const std::vector<std::uint8_t> saved = takeUnconsumedBytes();
+    if (!screenObject_.resizeToWidth(screen_.width, screen_.height, static_cast<std::uint8_t>(format.bitsperpixel / 8),
+                                     engine_.shader()))
+        throw QBXConnectionException("VNCClient read: could not resize screen2");
+    relockAfterResize(saved);
+}
+
+void ServerMessageReader::relockAfterResize(const std::vector<std::uint8_t>& saved) {
+    tileGuard_->lock();
+    restoreUnconsumedBytes(saved);
+}
+
+void ServerMessageReader::skipAppleRectangle(const Rectangle& rect) {
+    ensure(16, "RFBMessageEncodingAppleMVS read RFBRect");
+    const std::size_t length = bigEndian32(readPointer() + 12);
+    consume(16);
+    ensure(length, "RFBMessageEncodingAppleMVS length error");
+    if (length == 0) return;
+    const std::uint8_t subtype = *readPointer();
+    if (!appleSubtypesSeen[subtype].exchange(true)) ENGINE_LOG_FOR(&engine_, "Haventseen encoding:%d", subtype);
+    if (subtype == 0) {
+        z_stream* stream = protocol_.zstream.get();
+        stream->next_in = readPointer() + 1;
+        stream->avail_in = static_cast<uInt>(length - 1);
+        stream->next_out = protocol_.zlibbuffer.get();
+        stream->avail_out = protocol_.zlibbuffersize;
+        if (inflate(stream, Z_SYNC_FLUSH) != Z_OK) {
+            ENGINE_LOG_FOR(&engine_, "Zlib error: %d %d %d %d", static_cast<int>(stream->total_in),
+                           static_cast<int>(stream->total_out), static_cast<int>(stream->avail_out),
+                           static_cast<int>(std::size_t{rect.w} * rect.h * screen_.bytesperpixel));
+            throw QBXConnectionException("VNCClient start: zlibread error");
+        }
+    }
+    consume(length);
+}
+
+void ServerMessageReader::refuseEncoding(const Rectangle& rect) {
+    ENGINE_LOG_FOR(&engine_, "Unknown encoding: %08x", static_cast<unsigned>(rect.encoding));
+    throw QBXConnectionException("VNCProtocol read: Got unknown encoding");
+}
+
+}  // namespace teleskiff

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace teleskiff {
+
+class EngineApplication;
+class SkiffScreen;
+class VNCProtocol;
+struct client;
+struct skiffscreen;
+struct protocol;
+
+// The read loop's work on one connection: receives the server's bytes chunk by chunk into the
+// engine's receive buffer and handles the server messages in them, decoding FramebufferUpdates
+// into the framebuffer under its tilelock. Every failure is raised as one of the engine's
+// exceptions; tilelock is never left held.
+class ServerMessageReader {
+public:
+    // Lengths the server announces are refused beyond this (the receive buffer grows up to it).
+    static constexpr std::size_t bufferCap = 64u << 20;
+    // Cut text beyond this many bytes is read and discarded.
+    static constexpr std::size_t cutTextCap = 4u << 20;
+    static constexpr std::int32_t chunkSize = 40000;
+
+    ServerMessageReader(VNCProtocol& engine, SkiffScreen& screenObject, client* record,
+                        EngineApplication& application);
+
+    // Reads one chunk and handles every message that starts in it, reading whatever more the
+    // messages need.
+    void handleNextChunk();
+
+private:
+    struct Rectangle {
+        std::uint16_t x, y, w, h;
+        std::int32_t encoding;
+    };
+
+    // The receive buffer.
+    std::uint8_t* readPointer();
+    void ensure(std::size_t count, const char* label);
+    void makeRoomFor(std::size_t count, const char* label);
+    void growBuffer(std::size_t size);
+    void consume(std::size_t count);
+    void rewindWhenEmpty();
+    std::vector<std::uint8_t> takeUnconsumedBytes();
+    void restoreUnconsumedBytes(const std::vector<std::uint8_t>& saved);
+
+    // Server messages.
+    void handleMessage();
+    void handleBell();
+    void handleServerCutText();
+    [[noreturn]] void handleUnknownMessage();
+    void handleFramebufferUpdate();
+    void postUpdateWhenAsked();
+
+    // Rectangles, with tilelock held; false after the last-rectangle marker.
+    bool handleRectangle(std::uint32_t index, std::uint32_t count);
+    Rectangle readRectangleHeader();
+    void checkBounds(const Rectangle& rect, std::uint32_t index, std::uint32_t count);
+    void markTiles(const Rectangle& rect);
+    void decodeRaw(const Rectangle& rect);
+    void decodeCopyRect(const Rectangle& rect);
+    void skipPointerPosition();
+    void skipRichCursor(const Rectangle& rect);
+    void changeResolution(const Rectangle& rect);
+    void changePixelFormat(const Rectangle& rect);
+    void skipAppleRectangle(const Rectangle& rect);
+    [[noreturn]] void refuseEncoding(const Rectangle& rect);
+    void relockAfterResize(const std::vector<std::uint8_t>& saved);
+
+    VNCProtocol& engine_;
+    SkiffScreen& screenObject_;
+    skiffscreen& screen_;
+    protocol& protocol_;
+    client* client_;
+    EngineApplication& application_;
+    std::size_t readPosition_ = 0;
+    std::size_t fillEnd_ = 0;
+    std::unique_lock<std::mutex>* tileGuard_ = nullptr;  // set while a FramebufferUpdate holds tilelock
+};
+
+}  // namespace teleskiff
