@@ -160,6 +160,10 @@ void ServerMessageReader::growBuffer(std::size_t size) {
     protocol_.receivebuffersize = static_cast<std::uint32_t>(size);
 }
 
+DecoderContext ServerMessageReader::decoderContext() {
+    return DecoderContext{*this, screen_, protocol_, &engine_};
+}
+
 void ServerMessageReader::consume(std::size_t count) {
     readPosition_ += count;
 }
@@ -265,7 +269,8 @@ bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t cou
         case encodingCopyRect:
             decodeCopyRect(rect);
             break;
-        // RRE, Hextile, Zlib, ZRLE and Tight get their decoders here; until then they end the
+        // Decoders of the other drawing encodings go here, each called with decoderContext() and
+        // the rectangle, the read position at its header. Until one is, its encoding ends the
         // connection like any encoding the client does not know.
         case encodingAppleMVS:
             skipAppleRectangle(rect);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "DecoderContext.h"
+#include "FramebufferRectangle.h"
+#include "RectangleInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -18,7 +22,7 @@ struct protocol;
 // engine's receive buffer and handles the server messages in them, decoding FramebufferUpdates
 // into the framebuffer under its tilelock. Every failure is raised as one of the engine's
 // exceptions; tilelock is never left held.
-class ServerMessageReader {
+class ServerMessageReader final : private RectangleInput {
 public:
     // Lengths the server announces are refused beyond this (the receive buffer grows up to it).
     static constexpr std::size_t bufferCap = 64u << 20;
@@ -34,17 +38,16 @@ public:
     void handleNextChunk();
 
 private:
-    struct Rectangle {
-        std::uint16_t x, y, w, h;
-        std::int32_t encoding;
-    };
+    using Rectangle = FramebufferRectangle;
 
-    // The receive buffer.
+    // The receive buffer, which is also the decoders' input.
     std::uint8_t* readPointer();
-    void ensure(std::size_t count, const char* label);
+    void ensure(std::size_t count, const char* label) override;
+    const std::uint8_t* data() override { return readPointer(); }
+    void consume(std::size_t count) override;
+    DecoderContext decoderContext();
     void makeRoomFor(std::size_t count, const char* label);
     void growBuffer(std::size_t size);
-    void consume(std::size_t count);
     void rewindWhenEmpty();
     std::vector<std::uint8_t> takeUnconsumedBytes();
     void restoreUnconsumedBytes(const std::vector<std::uint8_t>& saved);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace teleskiff {
+
+// Where a decoder reads its rectangle's bytes from. The read loop's receive buffer is one; tests
+// use a strict in-memory one.
+class RectangleInput {
+public:
+    virtual ~RectangleInput() = default;
+
+    // Makes at least `count` unconsumed bytes readable at data(), waiting for the network when
+    // they are not there yet. Raises QBXConnectionClosedException ("VNCServer read too few: "
+    // and the label) when the stream ends first, QBXConnectionException when `count` is beyond
+    // what the connection accepts. Earlier data() pointers are invalid afterwards.
+    virtual void ensure(std::size_t count, const char* label) = 0;
+    // The first unconsumed byte.
+    virtual const std::uint8_t* data() = 0;
+    // Moves past bytes made readable by ensure.
+    virtual void consume(std::size_t count) = 0;
+};
+
+}  // namespace teleskiff
