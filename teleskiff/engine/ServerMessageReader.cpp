@@ -457,12 +457,10 @@ void ServerMessageReader::skipAppleRectangle(const Rectangle& rect) {
     const std::uint8_t subtype = *readPointer();
     if (!appleSubtypesSeen[subtype].exchange(true)) ENGINE_LOG_FOR(&engine_, "Haventseen encoding:%d", subtype);
     if (subtype == 0) {
-        z_stream* stream = protocol_.zstream.get();
-        stream->next_in = readPointer() + 1;
-        stream->avail_in = static_cast<uInt>(length - 1);
-        stream->next_out = protocol_.zlibbuffer.get();
-        stream->avail_out = protocol_.zlibbuffersize;
-        if (inflate(stream, Z_SYNC_FLUSH) != Z_OK) {
+        const InflateStream::Result result = protocol_.zstream.inflateAll(readPointer() + 1, length - 1,
+                                                                          protocol_.zlibbuffer.get(), protocol_.zlibbuffersize);
+        if (!result.ok) {
+            const z_stream* stream = protocol_.zstream.get();
             ENGINE_LOG_FOR(&engine_, "Zlib error: %d %d %d %d", static_cast<int>(stream->total_in),
                            static_cast<int>(stream->total_out), static_cast<int>(stream->avail_out),
                            static_cast<int>(std::size_t{rect.w} * rect.h * screen_.bytesperpixel));
