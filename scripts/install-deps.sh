@@ -19,7 +19,7 @@ TEST_PACKAGES=(
   avahi-daemon avahi-utils dbus iproute2
   gnome-keyring libsecret-tools ffmpeg
   procps openssl microsocks xdotool libxml2-utils
-  x11-xserver-utils x11-apps x11-xkb-utils xterm xclip ffmpegthumbnailer clang
+  x11-xserver-utils x11-apps x11-xkb-utils xterm xclip ffmpegthumbnailer clang libclang-rt-14-dev
 )
 
 missing_packages() {
