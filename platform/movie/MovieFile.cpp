@@ -119,6 +119,21 @@ int64_t frameTimestamp(const AVFrame* frame)
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
 }
 
+bool isAttachedPicture(const AVStream* stream)
+{
+    return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+int firstMovingVideoStream(const AVFormatContext* format)
+{
+    for (unsigned index = 0; index < format->nb_streams; ++index) {
+        const AVStream* stream = format->streams[index];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !isAttachedPicture(stream))
+            return static_cast<int>(index);
+    }
+    return -1;
+}
+
 }  // namespace
 
 struct MovieFile::Decoding {
@@ -178,7 +193,13 @@ std::optional<std::string> MovieFile::Decoding::openInput(const std::filesystem:
 std::optional<std::string> MovieFile::Decoding::openVideoDecoder()
 {
     const AVCodec* decoder = nullptr;
-    const int found = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    int found = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (found >= 0 && isAttachedPicture(format->streams[found])) {
+        // A song's cover art is a one-picture "video" stream; the movie is the real one, if any.
+        const int moving = firstMovingVideoStream(format.get());
+        found = moving < 0 ? AVERROR_STREAM_NOT_FOUND
+                           : av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, moving, -1, &decoder, 0);
+    }
     if (found == AVERROR_STREAM_NOT_FOUND)
         return std::nullopt;
     if (found < 0)
@@ -349,6 +370,27 @@ std::optional<MovieFrame> MovieFile::frameAt(double seconds, std::string& failur
 std::optional<MovieFrame> MovieFile::posterFrame(std::string& failureReason)
 {
     return frameAt(0.0, failureReason);
+}
+
+bool MovieFile::carriesEncryptedSamples()
+{
+    Decoding& decoding = *decoding_;
+    decoding.startOperation();
+    AVFormatContext* format = decoding.format.get();
+    if (avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0) < 0)
+        return false;
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return false;
+    // Every encrypted sample carries its encryption info; the first few show whether any do.
+    constexpr int kSamplesLooked = 8;
+    for (int read = 0; read < kSamplesLooked && av_read_frame(format, packet.get()) >= 0; ++read) {
+        const bool encrypted = av_packet_get_side_data(packet.get(), AV_PKT_DATA_ENCRYPTION_INFO, nullptr) != nullptr;
+        av_packet_unref(packet.get());
+        if (encrypted)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace platform::movie

@@ -26,6 +26,10 @@ public:
     std::optional<MovieFrame> frameAt(double seconds, std::string& failureReason);
     std::optional<MovieFrame> posterFrame(std::string& failureReason);
 
+    // Whether the first samples of the file are encrypted (a protected sample entry): such a
+    // movie opens, but only its licence holder can play it.
+    bool carriesEncryptedSamples();
+
 private:
     struct Decoding;
 

@@ -76,6 +76,11 @@ fs::path movieNamed(const std::string& name)
         // The muxer takes rotation metadata only when copying the stream.
         runFfmpeg({"-i", movieNamed("upright.mov").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
                    path.string()});
+    } else if (name == "protected.mp4") {
+        // Common encryption: the samples are ciphered and described by a protected sample entry.
+        const std::string key = "00112233445566778899aabbccddeeff";
+        runFfmpeg({"-i", movieNamed("upright.mov").string(), "-c", "copy", "-encryption_scheme", "cenc-aes-ctr",
+                   "-encryption_key", key, "-encryption_kid", key, path.string()});
     } else {
         runFfmpeg(recipeFor(name, scratch.path()));
     }
@@ -239,6 +244,17 @@ TEST(MovieFile, SoundOnlyMovieHasNoFrames)
 
     EXPECT_FALSE(movie->posterFrame(reason));
     EXPECT_NE(reason.find("no video"), std::string::npos) << reason;
+}
+
+TEST(MovieFile, TellsEncryptedSamplesFromPlainOnes)
+{
+    const auto plain = openMovie(movieNamed("upright.mov"));
+    const auto protectedMovie = openMovie(movieNamed("protected.mp4"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(protectedMovie, nullptr);
+
+    EXPECT_FALSE(plain->carriesEncryptedSamples());
+    EXPECT_TRUE(protectedMovie->carriesEncryptedSamples());
 }
 
 TEST(MovieFile, FollowsSymbolicLinkToAMovie)

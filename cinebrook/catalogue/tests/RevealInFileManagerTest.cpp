@@ -1,0 +1,93 @@
+#include "EventLoopWait.h"
+#include "HelperExtension.h"
+#include "PeerProcess.h"
+#include "ProgramSearch.h"
+#include "ScratchFolder.h"
+#include "ScriptedAlertPresenter.h"
+#include "StubFileManager.h"
+
+#include <QDBusConnection>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <unistd.h>
+
+namespace cinebrook::testing {
+namespace {
+
+namespace helper = helperExtension_;
+
+int sender = 0;
+
+QString text(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+TEST(HelperExtension, RevealingAMissingFileSaysSo) {
+    platform::testpeers::ScratchFolder scratch;
+    const QString missing = text(scratch.path() / "gone.mov");
+    ScriptedAlertPresenter alerts({1000});
+    helper::showFileInFinder(alerts, &sender, missing);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].messageText, QStringLiteral("File is not found."));
+    EXPECT_EQ(alerts.shown()[0].informativeText, QStringLiteral("Check file \"%1\"").arg(missing));
+}
+
+// A session bus of the test's own, with a stub file manager on it.
+class RevealTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::testpeers::findProgram("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
+        bus_.emplace(platform::testpeers::PeerProcess::Options{
+            .arguments = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"},
+            .logFile = scratch_.path() / "dbus-daemon.log"});
+        QString address;
+        ASSERT_TRUE(spinUntil([&] {
+            for (const QString& line : QString::fromStdString(bus_->logText()).split(QLatin1Char('\n')))
+                if (line.startsWith(QLatin1String("unix:"))) address = line.trimmed();
+            return !address.isEmpty();
+        })) << bus_->logText();
+        // Read by the program's session bus connection, made at its first use below.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        stubConnection_.emplace(QDBusConnection::connectToBus(address, QStringLiteral("stub file manager")));
+        ASSERT_TRUE(stubConnection_->isConnected());
+        ASSERT_TRUE(stubConnection_->registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager_,
+                                                    QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(stubConnection_->registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    }
+
+    void TearDown() override {
+        if (stubConnection_) QDBusConnection::disconnectFromBus(QStringLiteral("stub file manager"));
+        if (bus_) bus_->stop();
+    }
+
+    platform::testpeers::ScratchFolder scratch_;
+    StubFileManager fileManager_;
+
+private:
+    std::optional<platform::testpeers::PeerProcess> bus_;
+    std::optional<QDBusConnection> stubConnection_;
+};
+
+TEST_F(RevealTest, TheFileManagerIsAskedToShowTheFileByItsAbsoluteUri) {
+    const std::string name = "it's; \"odd\" #1 ?.mov";
+    std::ofstream(scratch_.path() / name) << "movie";
+    ASSERT_EQ(::chdir(scratch_.path().c_str()), 0);
+    ScriptedAlertPresenter alerts;
+    helper::showFileInFinder(alerts, &sender, QString::fromStdString(name));
+    ASSERT_TRUE(spinUntil([&] { return !fileManager_.shownItems.isEmpty(); }));
+    ASSERT_EQ(fileManager_.shownItems.size(), 1);
+    const QStringList uris = fileManager_.shownItems.front();
+    ASSERT_EQ(uris.size(), 1);
+    const QUrl uri(uris.front(), QUrl::StrictMode);
+    EXPECT_TRUE(uri.isValid());
+    EXPECT_EQ(uri.scheme(), QStringLiteral("file"));
+    EXPECT_EQ(uri.toLocalFile(), text(scratch_.path() / name));
+    EXPECT_TRUE(alerts.shown().empty());
+}
+
+}  // namespace
+}  // namespace cinebrook::testing
