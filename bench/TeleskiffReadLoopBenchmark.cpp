@@ -1,15 +1,15 @@
 // Teleskiff's read loop replaying generated server streams through a socket pair (the scripted
 // server's thread is the feeder): full 1920x1080 Raw frames, CopyRect scrolls and many small
-// Raw rectangles, beside a memcpy of the same bytes measured in the same run.
+// Raw rectangles, beside a memcpy of the same bytes measured in the same run. Recorded sessions
+// are replayed the same way in TeleskiffRecordedSessionBenchmark.cpp.
 
-#include "ProtocolRig.h"
+#include "ReadLoopReplay.h"
 #include "RfbBytes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace teleskiff {
 namespace {
@@ -28,72 +28,59 @@ void append(Bytes& stream, const Bytes& part) {
     stream.insert(stream.end(), part.begin(), part.end());
 }
 
-struct Stream {
-    Bytes bytes;
-    std::uint64_t pixels = 0;
-};
+using Stream = ReplayStream;
+
+Stream emptyStream() {
+    Stream stream;
+    stream.width = width;
+    stream.height = height;
+    stream.format = standard32();
+    return stream;
+}
 
 Stream fullFrames() {
-    Stream stream;
+    Stream stream = emptyStream();
     for (int frame = 0; frame < framesPerRun; ++frame) {
         append(stream.bytes, joined({u8({0, 0}), u16(1), rectangleHeader(0, 0, width, height, 0)}));
         append(stream.bytes, repeated(static_cast<std::uint8_t>(frame), std::size_t{width} * height * 4));
         stream.pixels += std::uint64_t{width} * height;
+        ++stream.frames;
     }
     return stream;
 }
 
 // Each frame scrolls the screen up by 16 rows and draws the new strip at the bottom.
 Stream scrolls() {
-    Stream stream;
+    Stream stream = emptyStream();
     for (int frame = 0; frame < framesPerRun * 8; ++frame) {
         append(stream.bytes, joined({u8({0, 0}), u16(2), rectangleHeader(0, 0, width, height - 16, 1), u16(0),
                                      u16(16), rectangleHeader(0, height - 16, width, 16, 0)}));
         append(stream.bytes, repeated(static_cast<std::uint8_t>(frame), std::size_t{width} * 16 * 4));
         stream.pixels += std::uint64_t{width} * height;
+        ++stream.frames;
     }
     return stream;
 }
 
-// 16x16 rectangles over the whole screen, one update per frame.
+// 16x16 rectangles over the whole screen (the bottom row cut to the screen's edge), one update
+// per frame.
 Stream smallRectangles() {
-    Stream stream;
-    const std::uint16_t count = (width / 16) * (height / 16);
+    Stream stream = emptyStream();
+    const std::uint16_t rows = (height + 15) / 16;
+    const std::uint16_t count = static_cast<std::uint16_t>((width / 16) * rows);
     for (int frame = 0; frame < framesPerRun; ++frame) {
         append(stream.bytes, joined({u8({0, 0}), u16(count)}));
         for (std::uint16_t y = 0; y < height; y += 16) {
+            const std::uint16_t rectHeight = std::min<std::uint16_t>(16, static_cast<std::uint16_t>(height - y));
             for (std::uint16_t x = 0; x < width; x += 16) {
-                append(stream.bytes, rectangleHeader(x, y, 16, 16, 0));
-                append(stream.bytes, repeated(static_cast<std::uint8_t>(x ^ y), 16 * 16 * 4));
+                append(stream.bytes, rectangleHeader(x, y, 16, rectHeight, 0));
+                append(stream.bytes, repeated(static_cast<std::uint8_t>(x ^ y), std::size_t{16} * rectHeight * 4));
             }
         }
         stream.pixels += std::uint64_t{width} * height;
+        ++stream.frames;
     }
     return stream;
-}
-
-std::size_t handshakeLength() {
-    return 12 + 1 + 1 + setEncodingsWithoutSettings().size() + 20 + 10;
-}
-
-void replay(benchmark::State& state, const Stream& stream, int frames) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        ProtocolRig rig({{0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
-                                     serverInit(width, height, standard32(), "bench")})},
-                         {handshakeLength(), stream.bytes}},
-                        true);
-        if (!rig.engine->setupProtocol()) throw std::runtime_error("handshake failed");
-        rig.gate.setStepLength(std::chrono::milliseconds(1));
-        rig.gate.openForGood();
-        state.ResumeTiming();
-        rig.engine->readFromSocketInBackground();
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(stream.bytes.size() * state.iterations()));
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(stream.pixels) * runs / 1e6, benchmark::Counter::kIsRate);
-    state.counters["frames/s"] = benchmark::Counter(frames * runs, benchmark::Counter::kIsRate);
 }
 
 void memcpyBaseline(benchmark::State& state, const Stream& stream) {
@@ -120,29 +107,29 @@ const Stream& smallRectangleStream() {
 }
 
 void BM_FullFrameRaw(benchmark::State& state) {
-    replay(state, fullFrameStream(), framesPerRun);
+    ReadLoopReplay::run(state, fullFrameStream());
 }
 void BM_FullFrameRawMemcpyBaseline(benchmark::State& state) {
     memcpyBaseline(state, fullFrameStream());
 }
 void BM_CopyRectScrolls(benchmark::State& state) {
-    replay(state, scrollStream(), framesPerRun * 8);
+    ReadLoopReplay::run(state, scrollStream());
 }
 void BM_CopyRectScrollsMemcpyBaseline(benchmark::State& state) {
     memcpyBaseline(state, scrollStream());
 }
 void BM_SmallRawRectangles(benchmark::State& state) {
-    replay(state, smallRectangleStream(), framesPerRun);
+    ReadLoopReplay::run(state, smallRectangleStream());
 }
 void BM_SmallRawRectanglesMemcpyBaseline(benchmark::State& state) {
     memcpyBaseline(state, smallRectangleStream());
 }
 
-BENCHMARK(BM_FullFrameRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullFrameRaw)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_FullFrameRawMemcpyBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyRectScrolls)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyRectScrolls)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CopyRectScrollsMemcpyBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallRawRectangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallRawRectangles)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SmallRawRectanglesMemcpyBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

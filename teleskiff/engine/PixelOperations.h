@@ -111,4 +111,32 @@ inline void permuteChannels8888(const ImageBuffer& source, const ImageBuffer& de
     }
 }
 
+// Packs 3-byte red, green, blue pixels into 16-bit 1-5-5-5 words in host byte order (the unused
+// top bit 0): the layout 2-byte JPEG rectangles are drawn in.
+inline void packRGB888toRGB555(const ImageBuffer& source, const ImageBuffer& destination) {
+    for (std::size_t row = 0; row < source.height; ++row) {
+        const std::uint8_t* from = source.data + row * source.rowBytes;
+        std::uint8_t* to = destination.data + row * destination.rowBytes;
+        for (std::size_t column = 0; column < source.width; ++column, from += 3, to += 2) {
+            const auto value = static_cast<std::uint16_t>((from[0] >> 3) << 10 | (from[1] >> 3) << 5 | from[2] >> 3);
+            std::memcpy(to, &value, 2);
+        }
+    }
+}
+
+// 1-5-5-5 to 5-6-5 on 16-bit host-order words: bits 5 to 14 move up one place, bit 15 drops out,
+// the new green low bit is 0 and blue stays. In place is allowed.
+inline void convertRGB555toRGB565(const ImageBuffer& source, const ImageBuffer& destination) {
+    for (std::size_t row = 0; row < source.height; ++row) {
+        const std::uint8_t* from = source.data + row * source.rowBytes;
+        std::uint8_t* to = destination.data + row * destination.rowBytes;
+        for (std::size_t column = 0; column < source.width; ++column, from += 2, to += 2) {
+            std::uint16_t value = 0;
+            std::memcpy(&value, from, 2);
+            value = static_cast<std::uint16_t>((value & 0x7FE0u) << 1 | (value & 0x001Fu));
+            std::memcpy(to, &value, 2);
+        }
+    }
+}
+
 }  // namespace teleskiff::pixelops

@@ -4,11 +4,16 @@
 #include "EngineApplication.h"
 #include "EngineLog.h"
 #include "FormattedText.h"
+#include "HextileDecoder.h"
 #include "PixelOperations.h"
 #include "QBXConnectionClosedException.h"
 #include "QBXConnectionException.h"
+#include "RREDecoder.h"
 #include "SkiffScreen.h"
+#include "TightDecoder.h"
 #include "VNCProtocol.h"
+#include "ZRLEDecoder.h"
+#include "ZlibDecoder.h"
 
 #include <zlib.h>
 
@@ -272,6 +277,21 @@ bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t cou
         // Decoders of the other drawing encodings go here, each called with decoderContext() and
         // the rectangle, the read position at its header. Until one is, its encoding ends the
         // connection like any encoding the client does not know.
+        case encodingRRE:
+            RREDecoder(decoderContext()).decode(rect);
+            break;
+        case encodingHextile:
+            HextileDecoder(decoderContext()).decode(rect);
+            break;
+        case encodingZlib:
+            ZlibDecoder(decoderContext()).decode(rect);
+            break;
+        case encodingZRLE:
+            ZRLEDecoder(decoderContext()).decode(rect);
+            break;
+        case encodingTight:
+            TightDecoder(decoderContext()).decode(rect);
+            break;
         case encodingAppleMVS:
             skipAppleRectangle(rect);
             break;

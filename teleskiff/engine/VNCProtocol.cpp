@@ -138,10 +138,10 @@ bool VNCProtocol::writeFramebufferUpdateRequest(bool incremental, std::uint16_t 
     return writeAll(request, sizeof request);
 }
 
-void VNCProtocol::failWithLabel(std::string_view label, std::string_view method, std::source_location where) const {
-    throw QBXConnectionException(formattedText("\t(%08x.%04d)%.*s %.*s", engineLogAddress(this),
-                                               static_cast<int>(where.line()), static_cast<int>(method.size()),
-                                               method.data(), static_cast<int>(label.size()), label.data()));
+void VNCProtocol::failWithLabel(std::string_view label, std::string_view method, int line) const {
+    throw QBXConnectionException(formattedText("\t(%08x.%04d)%.*s %.*s", engineLogAddress(this), line,
+                                               static_cast<int>(method.size()), method.data(),
+                                               static_cast<int>(label.size()), label.data()));
 }
 
 }  // namespace teleskiff

@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -163,9 +162,11 @@ private:
     bool readExactly(void* buffer, std::int32_t size);
     bool writeAll(const void* data, std::int32_t size);
     bool writeFramebufferUpdateRequest(bool incremental, std::uint16_t width, std::uint16_t height);
-    // Raises QBXConnectionException whose reason is `label` as one of the engine's log lines.
+    // Raises QBXConnectionException whose reason is `label` as one of the engine's log lines, with
+    // the caller's line (__builtin_LINE: clang 14, which builds the fuzz targets, has no
+    // std::source_location on libstdc++).
     [[noreturn]] void failWithLabel(std::string_view label, std::string_view method = "VNCProtocol::setupProtocol",
-                                    std::source_location where = std::source_location::current()) const;
+                                    int line = __builtin_LINE()) const;
 
     std::shared_ptr<platform::plist::Dictionary> settingsDictionary_;
     std::shared_ptr<SkiffScreen> screenObject_;

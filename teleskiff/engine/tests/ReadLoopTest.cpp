@@ -100,6 +100,42 @@ Bytes appleRectangle(const Bytes& data) {
     return joined({header(0, 0, 4, 4, 1011), u32(static_cast<std::uint32_t>(data.size())), data});
 }
 
+// Several rectangles' data on one stream, each flushed, as a server sends them.
+std::vector<Bytes> zlibStreamPieces(const std::vector<Bytes>& plains) {
+    z_stream stream{};
+    deflateInit(&stream, Z_DEFAULT_COMPRESSION);
+    std::vector<Bytes> pieces;
+    for (const Bytes& plain : plains) {
+        Bytes compressed(deflateBound(&stream, static_cast<uLong>(plain.size())) + 16);
+        stream.next_in = const_cast<Bytef*>(plain.data());
+        stream.avail_in = static_cast<uInt>(plain.size());
+        stream.next_out = compressed.data();
+        stream.avail_out = static_cast<uInt>(compressed.size());
+        deflate(&stream, Z_SYNC_FLUSH);
+        compressed.resize(compressed.size() - stream.avail_out);
+        pieces.push_back(std::move(compressed));
+    }
+    deflateEnd(&stream);
+    return pieces;
+}
+
+Bytes zlibRectangle(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, const Bytes& data) {
+    return joined({header(x, y, w, h, 6), u32(static_cast<std::uint32_t>(data.size())), data});
+}
+
+// Zlib, Apple subtype 0 and Zlib again on the shared stream. The second Zlib rectangle repeats
+// the Apple rectangle's pixels, so its data refer back into what only the Apple one carried.
+Bytes zlibAppleZlibUpdate() {
+    const auto pixelsOf = [](std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+        const Bytes rectangle = rawPattern(x, y, w, h);
+        return Bytes(rectangle.begin() + 12, rectangle.end());
+    };
+    const Bytes second = pixelsOf(10, 10, 4, 4);
+    const std::vector<Bytes> pieces = zlibStreamPieces({pixelsOf(0, 0, 2, 2), second, second});
+    return update(3, {zlibRectangle(0, 0, 2, 2, pieces[0]), appleRectangle(joined({u8({0}), pieces[1]})),
+                      zlibRectangle(10, 10, 4, 4, pieces[2])});
+}
+
 // One engine after the handshake with a 300 x 260 framebuffer of 4-byte pixels, all flags
 // cleared, whose loop then reads `stream` (in the given pieces) until the server closes.
 class ReadLoopSession {
@@ -220,6 +256,10 @@ std::vector<LoopCase> loopCases() {
         {"AppleSubtypeZeroInflatesAndIsDiscarded",
          update(2, {appleRectangle(joined({u8({0}), zlibCompressed(repeated(9, 300))})), rawPattern(4, 4, 1, 1)}),
          closedReason, {0}, {{4, 4, pattern(4, 4)}, {0, 0, 0}}, ""},
+        {"AppleRectangleBetweenZlibRectanglesOnOneStream", zlibAppleZlibUpdate(), closedReason, {0},
+         {{0, 0, pattern(0, 0)}, {1, 1, pattern(1, 1)}, {10, 10, pattern(10, 10)}, {13, 13, pattern(13, 13)},
+          {14, 14, 0}},
+         ""},
         {"AppleSubtypeZeroWithBrokenData", update(1, {appleRectangle(u8({0, 1, 2, 3, 4}))}),
          "Caught QBXConnectionException: VNCClient start: zlibread error", {}, {}, "", false},
         {"PixelFormatChangeToEightBitsRefused",

@@ -1,0 +1,105 @@
+#include "ReadLoopReplay.h"
+
+#include "LogCapture.h"
+#include "ProtocolRig.h"
+#include "RfbBytes.h"
+#include "TilelockProbe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace teleskiff {
+
+namespace {
+
+using namespace rfbbytes;
+
+std::size_t handshakeLength() {
+    return 12 + 1 + 1 + setEncodingsWithoutSettings().size() + 20 + 10;
+}
+
+// The read loop's way of ending at the end of the stream; any other end is a failure.
+constexpr const char* orderlyEnd = "server seems to have closed the connection";
+
+std::optional<std::string> failureIn(const platform::LogCapture& log) {
+    for (const std::string& line : log.lines()) {
+        if (line.find("Caught ") != std::string::npos && line.find(orderlyEnd) == std::string::npos) return line;
+    }
+    return std::nullopt;
+}
+
+// One engine, its handshake done, with the stream waiting in its scripted server.
+struct PreparedPass {
+    explicit PreparedPass(const ReplayStream& stream)
+        : rig({{0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
+                           serverInit(stream.width, stream.height, stream.format, "replay")})},
+               {handshakeLength(), stream.bytes}},
+              true,
+              {{"colordepthindex", ProtocolRig::colourDepthIndex(stream.format.bitsperpixel == 16 ? "16 bit"
+                                                                                                 : "32 bit")}}) {}
+
+    // Why the engine is not set up for the stream, or nothing.
+    std::optional<std::string> setUp(const ReplayStream& stream) {
+        if (!rig.engine->setupProtocol()) return "handshake failed";
+        const pixelformat& chosen = rig.engine->protocolRecord().pixelformat;
+        if (std::memcmp(&chosen, &stream.format, sizeof chosen) != 0)
+            return "the engine chose another pixel format than the recording's";
+        touchBuffers();
+        rig.gate.setStepLength(std::chrono::milliseconds(1));
+        rig.gate.openForGood();
+        return std::nullopt;
+    }
+
+    // The framebuffer and the engine's buffers come zero-filled from calloc, their pages mapped
+    // at first touch. A session touches them once; the pass should not pay for it again each time.
+    void touchBuffers() {
+        skiffscreen& screen = *rig.screen->screenstruct();
+        std::memset(screen.localmemory, 0, screen.memorysize);
+        protocol& record = rig.engine->protocolRecord();
+        std::memset(record.receivebuffer.get(), 0, record.receivebuffersize);
+        std::memset(record.zlibbuffer.get(), 0, record.zlibbuffersize);
+    }
+
+    ProtocolRig rig;
+};
+
+}  // namespace
+
+double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream) {
+    std::chrono::duration<double> decoding{0};
+    std::chrono::nanoseconds longestHold{0};
+    for (auto _ : state) {
+        const platform::LogCapture log;
+        PreparedPass pass(stream);
+        std::optional<std::string> problem = pass.setUp(stream);
+        std::chrono::duration<double> passTime{0};
+        if (!problem) {
+            TilelockProbe probe(pass.rig.screen->screenstruct()->tilelock);
+            const auto start = std::chrono::steady_clock::now();
+            pass.rig.engine->readFromSocketInBackground();
+            passTime = std::chrono::steady_clock::now() - start;
+            longestHold = std::max(longestHold, probe.stop());
+            problem = failureIn(log);
+        }
+        decoding += passTime;
+        state.SetIterationTime(passTime.count());
+        if (problem) {
+            state.SkipWithError(problem->c_str());
+            break;
+        }
+    }
+    if (state.error_occurred() || state.iterations() == 0) return 0;
+    const double runs = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(stream.bytes.size() * state.iterations()));
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(stream.pixels) * runs / 1e6, benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(stream.frames) * runs, benchmark::Counter::kIsRate);
+    state.counters["tilelock max ms"] = std::chrono::duration<double, std::milli>(longestHold).count();
+    return decoding.count() / runs;
+}
+
+}  // namespace teleskiff

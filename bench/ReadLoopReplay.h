@@ -1,0 +1,35 @@
+#pragma once
+
+#include "PixelFormat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace teleskiff {
+
+// A server stream to replay after the handshake, with what it draws.
+struct ReplayStream {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    pixelformat format{};  // the client's format, 16 or 32 bits per pixel as the engine asks
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t pixels = 0;
+    std::uint64_t frames = 0;
+};
+
+// Replays a stream through the engine's real read loop: a scripted server on a socket pair
+// completes the handshake with the stream's geometry and pixel format, and its thread then
+// writes the stream while the read loop decodes it until the end of the stream. Only the read
+// loop is timed (register with UseManualTime); setting up and ending the engine is not. Reports
+// wire bytes/s, "Mpixel/s", "frames/s" and "tilelock max ms", the longest hold of the
+// framebuffer's tilelock that a watching thread saw in any pass. A pass that ends in anything
+// but the end of the stream (a decoder's failure, say) skips the benchmark with that log line.
+class ReadLoopReplay {
+public:
+    // The time one pass took on average, or 0 when the benchmark was skipped.
+    static double run(benchmark::State& state, const ReplayStream& stream);
+};
+
+}  // namespace teleskiff
