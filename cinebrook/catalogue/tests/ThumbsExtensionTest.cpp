@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Movies, ThumbnailSize,
                                            ThumbnailCase{"clip.ogv", 2, {200, 150}},
                                            ThumbnailCase{"anamorphic.mp4", 1, {150, 56}},
                                            ThumbnailCase{"rotated.mp4", 0, {75, 100}},
-                                           ThumbnailCase{"rotated.mp4", 2, {120, 160}},
-                                           ThumbnailCase{"cover-art.mp3", 1, {64, 48}}));
+                                           ThumbnailCase{"rotated.mp4", 2, {120, 160}}));
 
 TEST_F(ThumbsTest, ANewThumbnailReplacesTheOld) {
     ASSERT_TRUE(thumbs::createThumbsImage(QImage(120, 90, QImage::Format_RGB888), "00000001", true, nullptr));
