@@ -1,0 +1,97 @@
+#include "ItemDescTextCell.h"
+
+#include "CellAttributeExtension.h"
+#include "ConvertExtension.h"
+#include "ItemRoles.h"
+#include "UserDefaultsExtension.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace cinebrook {
+
+namespace {
+
+struct TextAttributes {
+    QFont font;
+    QColor color;
+};
+
+TextAttributes attributes(qreal pointSize, const QColor& color) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(std::max<qreal>(1, pointSize));
+    return {font, color};
+}
+
+QString timeLine(const QModelIndex& index) {
+    const QVariant seconds = index.data(itemRoles::playTimeRole);
+    return seconds.isValid() ? convertExtension_::convertTimeToString(seconds.toInt()) : QString();
+}
+
+QString sizeLine(const QModelIndex& index) {
+    const QVariant bytes = index.data(itemRoles::fileSizeRole);
+    return bytes.isValid() ? convertExtension_::convertFileSizeToString(bytes.toDouble()) : QString();
+}
+
+qreal lineHeight(const QString& text, const QFont& font) {
+    return cellAttributeExtension_::sizeFromString(text, font).height();
+}
+
+// Plain text only, cut at the tail when wider than the cell: a title is never markup.
+void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const TextAttributes& attrs) {
+    const QString shown = QFontMetricsF(attrs.font).elidedText(text, Qt::ElideRight, rect.width());
+    painter.setFont(attrs.font);
+    painter.setPen(attrs.color);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+}  // namespace
+
+void ItemDescTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = QIcon();
+
+    const QRectF frame = option.rect;
+    const bool isExist = !index.data(itemRoles::fileMissingRole).toBool();
+    const bool highlighted = option.state.testFlag(QStyle::State_Selected);
+    const qreal fontSize = userDefaultsExtension_::defaultFloatValue(QStringLiteral("optFontSizeList"));
+    const TextAttributes title = attributes(fontSize + 1, highlighted ? Qt::white : (isExist ? Qt::black : Qt::gray));
+    const TextAttributes info = attributes(fontSize - 0.5, highlighted ? Qt::white : Qt::gray);
+
+    const QString titleText = index.data(itemRoles::titleRole).toString();
+    const QString line1 = timeLine(index);
+    const QString line2 = sizeLine(index);
+    const QSizeF titleSize = cellAttributeExtension_::sizeFromString(titleText, title.font);
+    const qreal th = titleSize.height();
+    const qreal t1 = lineHeight(line1, info.font);
+    const qreal t2 = lineHeight(line2, info.font);
+    const qreal x = frame.x() + 2;
+    const qreal width = frame.width() - 2;
+
+    painter->save();
+    painter->setClipRect(option.rect);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+
+    const std::optional<QColor> labelColor =
+        cellAttributeExtension_::getLabelColor(index.data(itemRoles::labelColorNoRole).toInt());
+    if (labelColor) {
+        const qreal labelWidth = std::min(titleSize.isNull() ? th : titleSize.width() + 5, frame.width());
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(cellAttributeExtension_::setRoundPathForRect(QRectF(x, frame.y(), labelWidth, th), 8.0), *labelColor);
+    }
+
+    drawLine(*painter, QRectF(x, frame.y(), width, th), titleText, title);
+    if (frame.height() >= th + t1 + 5) drawLine(*painter, QRectF(x, frame.y() + th + 5, width, t1), line1, info);
+    if (frame.height() >= th + t1 + 5 + t2)
+        drawLine(*painter, QRectF(x, frame.y() + th + 5 + t1 + 2, width, t2), line2, info);
+    painter->restore();
+}
+
+}  // namespace cinebrook
