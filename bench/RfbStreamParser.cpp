@@ -1,5 +1,7 @@
 #include "RfbStreamParser.h"
 
+#include "RfbEncodings.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -12,17 +14,7 @@ constexpr std::uint8_t setColourMapEntries = 1;
 constexpr std::uint8_t bell = 2;
 constexpr std::uint8_t serverCutText = 3;
 
-constexpr std::int32_t encodingRaw = 0;
-constexpr std::int32_t encodingCopyRect = 1;
-constexpr std::int32_t encodingRRE = 2;
-constexpr std::int32_t encodingHextile = 5;
-constexpr std::int32_t encodingZlib = 6;
-constexpr std::int32_t encodingTight = 7;
-constexpr std::int32_t encodingZRLE = 16;
-constexpr std::int32_t encodingDesktopSize = -223;
-constexpr std::int32_t encodingLastRectangle = -224;
-constexpr std::int32_t encodingPointerPosition = -232;
-constexpr std::int32_t encodingCursor = -239;
+using namespace teleskiff::rfb;
 
 constexpr std::uint8_t hextileRaw = 1;
 constexpr std::uint8_t hextileBackground = 2;
@@ -181,14 +173,14 @@ bool RfbStreamParser::parseRectangle() {
         case encodingTight:
             parseTight(w, h);
             break;
-        case encodingCursor:
+        case encodingRichCursor:
             skip(std::size_t{w} * h * bytesPerPixel_ + std::size_t{(w + 7u) / 8u} * h);
             break;
-        case encodingDesktopSize:
+        case encodingResolutionChange:
             width_ = w;
             height_ = h;
             break;
-        case encodingPointerPosition:
+        case encodingPointerPos:
             break;
         case encodingLastRectangle:
             return false;

@@ -7,6 +7,8 @@
 #include "XvfbServer.h"
 #include "XvncServer.h"
 
+#include "RfbEncodings.h"
+
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -17,13 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int32_t encodingRaw = 0;
-constexpr std::int32_t encodingCopyRect = 1;
-constexpr std::int32_t encodingRRE = 2;
-constexpr std::int32_t encodingHextile = 5;
-constexpr std::int32_t encodingZlib = 6;
-constexpr std::int32_t encodingTight = 7;
-constexpr std::int32_t encodingZRLE = 16;
+using namespace teleskiff::rfb;
+
 constexpr std::int32_t jpegQualitySix = -32 + 6;
 
 // The workload's windows are up before the recorder connects.

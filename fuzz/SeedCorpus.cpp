@@ -3,6 +3,8 @@
 // with the other server messages. Nothing binary is kept in the tree; the corpora are made here.
 // Usage: fuzz_seeds <folder>  (one subfolder per target, named after it without "fuzz_").
 
+#include "RfbEncodings.h"
+
 #include <turbojpeg.h>
 #include <zlib.h>
 
@@ -20,18 +22,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::int32_t encodingRaw = 0;
-constexpr std::int32_t encodingCopyRect = 1;
-constexpr std::int32_t encodingRRE = 2;
-constexpr std::int32_t encodingHextile = 5;
-constexpr std::int32_t encodingZlib = 6;
-constexpr std::int32_t encodingTight = 7;
-constexpr std::int32_t encodingZRLE = 16;
-constexpr std::int32_t encodingResolutionChange = -223;
-constexpr std::int32_t encodingLastRectangle = -224;
-constexpr std::int32_t encodingPointerPos = -232;
-constexpr std::int32_t encodingRichCursor = -239;
-constexpr std::int32_t encodingPixelFormatChange = -258;
+using namespace teleskiff::rfb;
 
 // A pixel layout of the decoder harness (its first byte) with the sizes it gives.
 struct Layout {

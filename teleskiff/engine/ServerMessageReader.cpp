@@ -8,6 +8,7 @@
 #include "PixelOperations.h"
 #include "QBXConnectionClosedException.h"
 #include "QBXConnectionException.h"
+#include "RfbEncodings.h"
 #include "RREDecoder.h"
 #include "SkiffScreen.h"
 #include "TightDecoder.h"
@@ -32,19 +33,7 @@ constexpr std::uint8_t framebufferUpdateMessage = 0;
 constexpr std::uint8_t bellMessage = 2;
 constexpr std::uint8_t serverCutTextMessage = 3;
 
-constexpr std::int32_t encodingRaw = 0;
-constexpr std::int32_t encodingCopyRect = 1;
-constexpr std::int32_t encodingRRE = 2;
-constexpr std::int32_t encodingHextile = 5;
-constexpr std::int32_t encodingZlib = 6;
-constexpr std::int32_t encodingTight = 7;
-constexpr std::int32_t encodingZRLE = 16;
-constexpr std::int32_t encodingAppleMVS = 1011;
-constexpr std::int32_t encodingResolutionChange = -223;
-constexpr std::int32_t encodingLastRectangle = -224;
-constexpr std::int32_t encodingPointerPos = -232;
-constexpr std::int32_t encodingRichCursor = -239;
-constexpr std::int32_t encodingPixelFormatChange = -258;
+using namespace rfb;
 
 constexpr std::size_t rectangleHeaderSize = 12;
 constexpr std::size_t tileSize = 128;
