@@ -35,21 +35,6 @@ std::size_t tightPixelSize(const pixelformat& format) {
     return packed ? 3 : format.bitsperpixel / 8u;
 }
 
-bool isDrawing(std::int32_t encoding) {
-    switch (encoding) {
-        case encodingRaw:
-        case encodingCopyRect:
-        case encodingRRE:
-        case encodingHextile:
-        case encodingZlib:
-        case encodingTight:
-        case encodingZRLE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 RfbStreamParser::RfbStreamParser(std::uint16_t width, std::uint16_t height, const pixelformat& format)
@@ -148,11 +133,11 @@ bool RfbStreamParser::parseRectangle() {
     const std::uint16_t w = static_cast<std::uint16_t>(number(2));
     const std::uint16_t h = static_cast<std::uint16_t>(number(2));
     const auto encoding = static_cast<std::int32_t>(number(4));
-    if (isDrawing(encoding) && (std::uint32_t{x} + w > width_ || std::uint32_t{y} + h > height_))
+    if (isDrawingEncoding(encoding) && (std::uint32_t{x} + w > width_ || std::uint32_t{y} + h > height_))
         throw std::runtime_error("rectangle outside the framebuffer");
     ++summary_.rectangles;
     ++summary_.rectanglesByEncoding[encoding];
-    if (isDrawing(encoding)) summary_.pixels += std::uint64_t{w} * h;
+    if (isDrawingEncoding(encoding)) summary_.pixels += std::uint64_t{w} * h;
     switch (encoding) {
         case encodingRaw:
             skip(std::size_t{w} * h * bytesPerPixel_);

@@ -19,4 +19,20 @@ inline constexpr std::int32_t encodingPointerPos = -232;
 inline constexpr std::int32_t encodingRichCursor = -239;
 inline constexpr std::int32_t encodingPixelFormatChange = -258;
 
+// The encodings whose rectangles change framebuffer pixels (the rest are pseudo-encodings).
+inline constexpr bool isDrawingEncoding(std::int32_t encoding) {
+    switch (encoding) {
+        case encodingRaw:
+        case encodingCopyRect:
+        case encodingRRE:
+        case encodingHextile:
+        case encodingZlib:
+        case encodingTight:
+        case encodingZRLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace teleskiff::rfb

@@ -50,21 +50,6 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes) {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-bool isDrawingEncoding(std::int32_t encoding) {
-    switch (encoding) {
-        case encodingRaw:
-        case encodingCopyRect:
-        case encodingRRE:
-        case encodingHextile:
-        case encodingZlib:
-        case encodingTight:
-        case encodingZRLE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // ISO Latin-1 maps every byte to the code point of its value.
 std::string latin1ToUtf8(const std::string& latin1) {
     std::string text;
