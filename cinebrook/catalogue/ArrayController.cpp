@@ -1,9 +1,11 @@
 #include "ArrayController.h"
 
 #include "Log.h"
+#include "PredicateMatcher.h"
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace cinebrook {
 
@@ -30,6 +32,9 @@ ArrayController::~ArrayController() {
 void ArrayController::setContext(ObjectContext* context) {
     if (context_) context_->removeChangeObserver(observerToken_);
     context_ = context;
+    sortedRecords_.clear();
+    recordsByAge_.clear();
+    sortedAtChangeCount_.reset();
     if (context_)
         observerToken_ = context_->addChangeObserver([this](const ObjectChanges& changes) { contextChanged(changes); });
     rearrangeObjects();
@@ -53,11 +58,63 @@ void ArrayController::rearrangeObjects() {
     arranged_.clear();
     if (context_) {
         QString error;
-        arranged_ = context_->fetch({entityName_, filter_, sortDescriptors_}, &error);
+        arranged_ = fetchArranged(error);
         if (!error.isEmpty()) platform::logMessage("Cannot arrange %s: %s", qPrintable(entityName_), qPrintable(error));
     }
     applySelection(selected_);
     emit arrangedObjectsChanged();
+}
+
+// What the context's fetch with the filter and sort descriptors gives, from the records
+// already in sort order when nothing changed since they were sorted.
+std::vector<ArrayController::ObjectRef> ArrayController::fetchArranged(QString& error) {
+    const platform::objectstore::EntityDescription* entity = context_->model().entity(entityName_);
+    // A request the context refuses is refused by the context itself, for its own reason.
+    if (!entity || (filter_ && !filter_->problemFor(*entity).isEmpty()))
+        return context_->fetch({entityName_, filter_, sortDescriptors_}, &error);
+    const std::vector<ObjectRef>& sorted = sortedRecords(error);
+    if (!filter_ || !error.isEmpty()) return sorted;
+    return sortedRecordsMatching(*filter_, *entity);
+}
+
+std::vector<ArrayController::ObjectRef> ArrayController::sortedRecordsMatching(
+    const platform::objectstore::Predicate& predicate, const platform::objectstore::EntityDescription& entity) const {
+    const platform::objectstore::PredicateMatcher matcher(predicate, entity);
+    std::vector<char> matched(sortedRecords_.size(), 0);
+    // Reading a record, its values and their texts are three waits for memory, one after
+    // the other; ask for each a little ahead of the records that come.
+    constexpr std::size_t recordsAhead = 12;
+    constexpr std::size_t valuesAhead = 8;
+    constexpr std::size_t textsAhead = 4;
+    const std::size_t count = recordsByAge_.size();
+    for (std::size_t age = 0; age < count; ++age) {
+        if (age + recordsAhead < count) __builtin_prefetch(recordsByAge_[age + recordsAhead].object);
+        if (age + valuesAhead < count) matcher.prefetchValues(*recordsByAge_[age + valuesAhead].object);
+        if (age + textsAhead < count) matcher.prefetchTexts(*recordsByAge_[age + textsAhead].object);
+        if (matcher.matches(*recordsByAge_[age].object)) matched[recordsByAge_[age].sortedPosition] = 1;
+    }
+    std::vector<ObjectRef> kept;
+    for (std::size_t position = 0; position < sortedRecords_.size(); ++position)
+        if (matched[position]) kept.push_back(sortedRecords_[position]);
+    return kept;
+}
+
+const std::vector<ArrayController::ObjectRef>& ArrayController::sortedRecords(QString& error) {
+    const quint64 changeCount = context_->changeCount();
+    if (sortedAtChangeCount_ == changeCount && sortedBy_ == sortDescriptors_) return sortedRecords_;
+    sortedRecords_ = context_->fetch({entityName_, std::nullopt, sortDescriptors_}, &error);
+    if (error.isEmpty()) sortedAtChangeCount_ = changeCount;
+    else sortedAtChangeCount_.reset();
+    sortedBy_ = sortDescriptors_;
+    std::vector<std::pair<quint64, std::uint32_t>> numbered;  // object number, sorted position
+    numbered.reserve(sortedRecords_.size());
+    for (std::size_t position = 0; position < sortedRecords_.size(); ++position)
+        numbered.emplace_back(sortedRecords_[position]->objectNumber(), static_cast<std::uint32_t>(position));
+    std::sort(numbered.begin(), numbered.end());
+    recordsByAge_.clear();
+    recordsByAge_.reserve(numbered.size());
+    for (const auto& [number, position] : numbered) recordsByAge_.push_back({sortedRecords_[position].get(), position});
+    return sortedRecords_;
 }
 
 std::vector<ArrayController::ObjectRef> ArrayController::selectedObjects() const { return selected_; }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,10 @@ signals:
 
 private:
     void contextChanged(const platform::objectstore::ObjectChanges& changes);
+    std::vector<ObjectRef> fetchArranged(QString& error);
+    const std::vector<ObjectRef>& sortedRecords(QString& error);
+    std::vector<ObjectRef> sortedRecordsMatching(const platform::objectstore::Predicate& predicate,
+                                                 const platform::objectstore::EntityDescription& entity) const;
     void applySelection(std::vector<ObjectRef> selection);
 
     QString entityName_;
@@ -57,6 +62,19 @@ private:
     std::optional<platform::objectstore::Predicate> filter_;
     std::vector<platform::objectstore::SortDescriptor> sortDescriptors_;
     std::vector<ObjectRef> arranged_;
+    // Every record of the entity in the sort order, as of the context's change count: a new
+    // filter (each keystroke of a search) is then applied without sorting again.
+    std::vector<ObjectRef> sortedRecords_;
+    // The same records in the order they were made, which is about their order in memory,
+    // each with its position in sortedRecords_: the filter visits them so, not jumping
+    // about in sort order.
+    struct AgedRecord {
+        const platform::objectstore::ManagedObject* object;
+        std::uint32_t sortedPosition;
+    };
+    std::vector<AgedRecord> recordsByAge_;
+    std::optional<quint64> sortedAtChangeCount_;
+    std::vector<platform::objectstore::SortDescriptor> sortedBy_;
     std::vector<ObjectRef> selected_;  // in arranged order
 };
 

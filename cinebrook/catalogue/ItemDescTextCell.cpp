@@ -1,7 +1,6 @@
 #include "ItemDescTextCell.h"
 
 #include "CellAttributeExtension.h"
-#include "ConvertExtension.h"
 #include "ItemRoles.h"
 #include "UserDefaultsExtension.h"
 
@@ -24,16 +23,6 @@ TextAttributes attributes(qreal pointSize, const QColor& color) {
     QFont font = QApplication::font();
     font.setPointSizeF(std::max<qreal>(1, pointSize));
     return {font, color};
-}
-
-QString timeLine(const QModelIndex& index) {
-    const QVariant seconds = index.data(itemRoles::playTimeRole);
-    return seconds.isValid() ? convertExtension_::convertTimeToString(seconds.toInt()) : QString();
-}
-
-QString sizeLine(const QModelIndex& index) {
-    const QVariant bytes = index.data(itemRoles::fileSizeRole);
-    return bytes.isValid() ? convertExtension_::convertFileSizeToString(bytes.toDouble()) : QString();
 }
 
 qreal lineHeight(const QString& text, const QFont& font) {
@@ -63,9 +52,10 @@ void ItemDescTextCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const TextAttributes title = attributes(fontSize + 1, highlighted ? Qt::white : (isExist ? Qt::black : Qt::gray));
     const TextAttributes info = attributes(fontSize - 0.5, highlighted ? Qt::white : Qt::gray);
 
-    const QString titleText = index.data(itemRoles::titleRole).toString();
-    const QString line1 = timeLine(index);
-    const QString line2 = sizeLine(index);
+    const QStringList parts = index.data(itemRoles::descriptionRole).toString().split(QLatin1Char('\t'));
+    const QString titleText = parts.value(0);
+    const QString line1 = parts.value(1);
+    const QString line2 = parts.value(2);
     const QSizeF titleSize = cellAttributeExtension_::sizeFromString(titleText, title.font);
     const qreal th = titleSize.height();
     const qreal t1 = lineHeight(line1, info.font);

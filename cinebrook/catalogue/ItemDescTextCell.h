@@ -4,9 +4,10 @@
 
 namespace cinebrook {
 
-// The "description" column of the item table: the title on its label colour, then the play
-// time and the file size, each line left out when the row is too low for it. Font sizes
-// follow "optFontSizeList" at every drawing. Values come from the roles of ItemRoles.h.
+// The "description" column of the item table: the title on its label colour, then the time
+// line and the size line, each left out when the row is too low for it. The three come as
+// one text split at tabs (itemRoles::descriptionRole). Font sizes follow "optFontSizeList"
+// at every drawing.
 class ItemDescTextCell : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

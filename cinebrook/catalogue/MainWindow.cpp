@@ -1,13 +1,21 @@
 #include "MainWindow.h"
 
+#include "ItemSearchField.h"
 #include "UserDefaultsExtension.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cinebrook {
@@ -33,6 +41,40 @@ QSplitter* makeSplitter(const QString& name, Qt::Orientation orientation, QWidge
     return splitter;
 }
 
+QStackedWidget* makeStack(const QString& name) {
+    auto* stack = new QStackedWidget;
+    stack->setObjectName(name);
+    return stack;
+}
+
+// A page waiting for the view that a later part of the program puts in; it takes the focus
+// as that view will.
+QWidget* makeViewPage(const QString& name) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    page->setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return page;
+}
+
+QToolButton* makeViewModeButton(const QString& name, int tag, const QString& toolTip) {
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setProperty("tag", tag);
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QPushButton* makeButton(const QString& name, const QString& title) {
+    auto* button = new QPushButton(title);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
 QAction* addCommand(QMenu* menu, const QString& title, const QKeySequence& shortcut) {
     QAction* action = menu->addAction(title);
     action->setShortcut(shortcut);
@@ -43,10 +85,15 @@ QAction* addCommand(QMenu* menu, const QString& title, const QKeySequence& short
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(userDefaultsExtension_::defaultAppName());
+    setPlainWindowTitle(userDefaultsExtension_::defaultAppName());
     buildMenus();
     setCentralWidget(buildRegions());
     resize(960, 640);
+}
+
+void MainWindow::setPlainWindowTitle(const QString& title) {
+    QString doubled = title;
+    setWindowTitle(doubled.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 void MainWindow::buildMenus() {
@@ -70,6 +117,10 @@ QWidget* MainWindow::buildRegions() {
     spvHead_ = makeSplitter(QStringLiteral("spvHead"), Qt::Horizontal, searchRegion_, headToolsRegion_);
     resultRegion_ = makeRegion(QStringLiteral("resultRegion"), {200, 120});
     statusRegion_ = makeRegion(QStringLiteral("statusRegion"), {200, 22});
+    fillSearchRegion();
+    fillHeadToolsRegion();
+    fillResultRegion();
+    fillStatusRegion();
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -83,11 +134,89 @@ QWidget* MainWindow::buildRegions() {
     return spvMain_;
 }
 
+void MainWindow::fillSearchRegion() {
+    searchField_ = new ItemSearchField;
+    searchField_->setObjectName(QStringLiteral("txtSearchField"));
+    searchField_->setPlaceholderText(tr("Search"));
+    searchRegion_->layout()->addWidget(searchField_);
+}
+
+void MainWindow::fillHeadToolsRegion() {
+    btnTabViewMainTable_ = makeViewModeButton(QStringLiteral("btnTabViewMainTable"), 0, tr("Show as List"));
+    btnTabViewMainGrid_ = makeViewModeButton(QStringLiteral("btnTabViewMainGrid"), 1, tr("Show as Thumbnails"));
+    btnPlay_ = makeButton(QStringLiteral("btnPlay"), tr("Play"));
+    indProc_ = new QProgressBar;
+    indProc_->setObjectName(QStringLiteral("indProc"));
+    indProc_->setRange(0, 1);
+    indProc_->setTextVisible(false);
+    indProc_->setMaximumWidth(40);
+    // Shown only while busy; an idle bar would look like an empty box.
+    QSizePolicy keepPlace = indProc_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    indProc_->setSizePolicy(keepPlace);
+    indProc_->hide();
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 0);
+    row->addWidget(btnTabViewMainTable_);
+    row->addWidget(btnTabViewMainGrid_);
+    row->addWidget(btnPlay_);
+    row->addWidget(indProc_);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(headToolsRegion_->layout())->addLayout(row);
+}
+
+void MainWindow::fillResultRegion() {
+    tabViewMainResult_ = makeStack(QStringLiteral("tabViewMainResult"));
+    tablePage_ = makeViewPage(QStringLiteral("tablePage"));
+    gridPage_ = makeViewPage(QStringLiteral("gridPage"));
+    tabViewMainResult_->addWidget(tablePage_);
+    tabViewMainResult_->addWidget(gridPage_);
+    resultRegion_->layout()->addWidget(tabViewMainResult_);
+}
+
+void MainWindow::fillStatusRegion() {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 0);
+    row->addWidget(buildStatusPages(), 1);
+    row->addWidget(buildSliderPages());
+    static_cast<QVBoxLayout*>(statusRegion_->layout())->addLayout(row);
+}
+
+QWidget* MainWindow::buildStatusPages() {
+    tabViewMainStatus_ = makeStack(QStringLiteral("tabViewMainStatus"));
+    tabViewMainStatus_->addWidget(new QLabel);
+
+    auto* gridStatus = new QWidget;
+    auto* pageButtons = new QHBoxLayout(gridStatus);
+    pageButtons->setContentsMargins(0, 0, 0, 0);
+    btnPagePrev_ = makeButton(QStringLiteral("btnPagePrev"), QStringLiteral("<"));
+    btnPageNext_ = makeButton(QStringLiteral("btnPageNext"), QStringLiteral(">"));
+    pageButtons->addWidget(btnPagePrev_);
+    pageButtons->addWidget(btnPageNext_);
+    pageButtons->addStretch(1);
+    tabViewMainStatus_->addWidget(gridStatus);
+    return tabViewMainStatus_;
+}
+
+QWidget* MainWindow::buildSliderPages() {
+    tabViewMainSlider_ = makeStack(QStringLiteral("tabViewMainSlider"));
+    rowHeightSlider_ = new QSlider(Qt::Horizontal);
+    rowHeightSlider_->setObjectName(QStringLiteral("rowHeightSlider"));
+    rowHeightSlider_->setRange(32, 200);
+    rowHeightSlider_->setFocusPolicy(Qt::NoFocus);
+    rowHeightSlider_->setMinimumWidth(100);
+    tabViewMainSlider_->addWidget(rowHeightSlider_);
+    tabViewMainSlider_->addWidget(new QWidget);
+    return tabViewMainSlider_;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (lastWindowCloseHandler_ && isLastShownWindow() && !lastWindowCloseHandler_()) {
         event->ignore();
         return;
     }
+    emit windowWillClose();
     QMainWindow::closeEvent(event);
 }
 

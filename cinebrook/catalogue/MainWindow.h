@@ -5,19 +5,31 @@
 #include <functional>
 
 class QAction;
+class QProgressBar;
+class QPushButton;
+class QSlider;
 class QSplitter;
+class QStackedWidget;
+class QToolButton;
 
 namespace cinebrook {
 
-// The library window's shell: the File and Edit menus and the empty regions that the
-// playlist tree, preview, search field, item table or grid and status line fill:
+class ItemSearchField;
+
+// The library window's shell: the File and Edit menus and the regions that the playlist
+// tree, preview, search field, item table or grid and status line fill:
 //   spvMain (side by side): [spvNavi (stacked): playlist | preview]
 //                           [spvHead (side by side): search | head tools; result; status]
+// The result, status and slider areas are stacks with one page per view mode (0 table,
+// 1 grid); the table and grid pages are empty until their views are put in.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+    // Shows the text as it is: Qt would take "[*]" in a title for the modified marker.
+    void setPlainWindowTitle(const QString& title);
 
     QAction* saveAction() const { return saveAction_; }
     QAction* quitAction() const { return quitAction_; }
@@ -34,9 +46,27 @@ public:
     QWidget* resultRegion() const { return resultRegion_; }
     QWidget* statusRegion() const { return statusRegion_; }
 
+    ItemSearchField* searchField() const { return searchField_; }
+    QStackedWidget* tabViewMainResult() const { return tabViewMainResult_; }
+    QStackedWidget* tabViewMainStatus() const { return tabViewMainStatus_; }
+    QStackedWidget* tabViewMainSlider() const { return tabViewMainSlider_; }
+    QWidget* tablePage() const { return tablePage_; }
+    QWidget* gridPage() const { return gridPage_; }
+    QSlider* rowHeightSlider() const { return rowHeightSlider_; }
+    QToolButton* btnTabViewMainTable() const { return btnTabViewMainTable_; }
+    QToolButton* btnTabViewMainGrid() const { return btnTabViewMainGrid_; }
+    QPushButton* btnPlay() const { return btnPlay_; }
+    QPushButton* btnPagePrev() const { return btnPagePrev_; }
+    QPushButton* btnPageNext() const { return btnPageNext_; }
+    QProgressBar* indProc() const { return indProc_; }
+
     // Asked when this window closes while no other window is shown; false keeps it open.
     // Nothing keeps a windowless process alive on Linux, so closing it is quitting.
     void setLastWindowCloseHandler(std::function<bool()> handler) { lastWindowCloseHandler_ = std::move(handler); }
+
+signals:
+    // The window is closing (its close was not refused).
+    void windowWillClose();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -44,6 +74,12 @@ protected:
 private:
     void buildMenus();
     QWidget* buildRegions();
+    void fillSearchRegion();
+    void fillHeadToolsRegion();
+    void fillResultRegion();
+    void fillStatusRegion();
+    QWidget* buildStatusPages();
+    QWidget* buildSliderPages();
     bool isLastShownWindow() const;
 
     QAction* saveAction_ = nullptr;
@@ -59,6 +95,19 @@ private:
     QWidget* headToolsRegion_ = nullptr;
     QWidget* resultRegion_ = nullptr;
     QWidget* statusRegion_ = nullptr;
+    ItemSearchField* searchField_ = nullptr;
+    QStackedWidget* tabViewMainResult_ = nullptr;
+    QStackedWidget* tabViewMainStatus_ = nullptr;
+    QStackedWidget* tabViewMainSlider_ = nullptr;
+    QWidget* tablePage_ = nullptr;
+    QWidget* gridPage_ = nullptr;
+    QSlider* rowHeightSlider_ = nullptr;
+    QToolButton* btnTabViewMainTable_ = nullptr;
+    QToolButton* btnTabViewMainGrid_ = nullptr;
+    QPushButton* btnPlay_ = nullptr;
+    QPushButton* btnPagePrev_ = nullptr;
+    QPushButton* btnPageNext_ = nullptr;
+    QProgressBar* indProc_ = nullptr;
     std::function<bool()> lastWindowCloseHandler_;
 };
 

@@ -1,28 +1,17 @@
 #include "TableColumnExtension.h"
 
+#include "TableColumnManager.h"
 #include "UserDefaultsExtension.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QSet>
 
 namespace cinebrook::tableColumnExtension_ {
 
 namespace {
 
-QString identifierOf(const QHeaderView& header, int logical) {
-    return header.model()->headerData(logical, header.orientation(), userDefaultsExtension_::columnIdentifierRole).toString();
-}
-
-int sectionWithIdentifier(const QHeaderView& header, const QString& identifier) {
-    if (!header.model()) return -1;
-    for (int logical = 0; logical < header.count(); ++logical)
-        if (identifierOf(header, logical) == identifier) return logical;
-    return -1;
-}
-
-// The identifiers of the stored column state that name columns of the table.
-QSet<QString> storedIdentifiers(const QHeaderView& header, const QString& key) {
+// The identifiers of the stored column state that name columns now in the table.
+QSet<QString> storedIdentifiers(const QStringList& tableColumns, const QString& key) {
     QSet<QString> identifiers;
     const std::optional<platform::plist::Array> stored = userDefaultsExtension_::defaultArrayValue(key);
     if (!stored) return identifiers;
@@ -30,37 +19,32 @@ QSet<QString> storedIdentifiers(const QHeaderView& header, const QString& key) {
         const platform::plist::Value* identifier = column.find("identifier");
         if (!identifier || !identifier->asString()) continue;
         const QString text = QString::fromStdString(*identifier->asString());
-        if (sectionWithIdentifier(header, text) >= 0) identifiers.insert(text);
+        if (tableColumns.contains(text)) identifiers.insert(text);
     }
     return identifiers;
 }
 
-void setColumnShown(QHeaderView& header, const QString& identifier, bool shown) {
-    const int logical = sectionWithIdentifier(header, identifier);
-    if (logical >= 0) header.setSectionHidden(logical, !shown);
-}
-
 }  // namespace
 
-void setColumnState(QHeaderView& header, const QAction& sender) {
+void setColumnState(TableColumnManager& manager, const QAction& sender) {
     const QStringList parts = sender.data().toString().split(QLatin1Char(','));
     const bool hide = parts.value(1).trimmed().toInt() != 0;
-    setColumnShown(header, parts.value(0), !hide);
+    if (hide) manager.hideColumn(parts.value(0));
+    else manager.showColumn(parts.value(0));
 }
 
-void showTableColumns(QHeaderView& header, const QStringList& defaultHideCols, const QString& key) {
-    if (!header.model()) return;
-    const QSet<QString> stored = storedIdentifiers(header, key);
-    for (int logical = 0; logical < header.count(); ++logical) {
-        const QString identifier = identifierOf(header, logical);
+void showTableColumns(TableColumnManager& manager, const QStringList& defaultHideCols, const QString& key) {
+    const QStringList tableColumns = manager.shownIdentifiers();
+    const QSet<QString> stored = storedIdentifiers(tableColumns, key);
+    for (const QString& identifier : tableColumns) {
         const bool shown = stored.isEmpty() ? !defaultHideCols.contains(identifier) : stored.contains(identifier);
-        header.setSectionHidden(logical, !shown);
+        if (shown) manager.showColumn(identifier);
+        else manager.hideColumn(identifier);
     }
 }
 
-bool isShowColumnState(const QHeaderView& header, const QString& identifier) {
-    const int logical = sectionWithIdentifier(header, identifier);
-    return logical >= 0 && !header.isSectionHidden(logical);
+bool isShowColumnState(const TableColumnManager& manager, const QString& identifier) {
+    return manager.isShowColumn(identifier);
 }
 
 }  // namespace cinebrook::tableColumnExtension_

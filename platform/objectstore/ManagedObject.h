@@ -45,6 +45,9 @@ public:
     // An attribute's value (null when unset); a to-one relation's object as an ObjectRef in
     // the variant (null when none); a to-many relation's objects as a QVariantList of them.
     QVariant value(QStringView key) const;
+    // An attribute's value by its index in the entity, without copying it: for reading one
+    // attribute of many objects after one EntityDescription::attributeIndex look-up.
+    const QVariant& attributeValue(int index) const { return attribute(index); }
     QString stringValue(QStringView key) const;
     qint64 integerValue(QStringView key) const;
     bool boolValue(QStringView key) const;

@@ -1,6 +1,8 @@
 #include "ObjectContext.h"
 
 #include "AttributeValue.h"
+#include "PredicateMatcher.h"
+#include "SortKey.h"
 #include "ValueComparison.h"
 
 #include <QCoreApplication>
@@ -8,6 +10,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <optional>
 
 namespace platform::objectstore {
 
@@ -20,6 +25,30 @@ template <typename Group, typename Visit>
 void visitInOrder(const Group& group, bool forward, Visit visit) {
     if (forward) std::for_each(group.begin(), group.end(), visit);
     else std::for_each(group.rbegin(), group.rend(), visit);
+}
+
+// Stable: objects that compare equal on every key keep their order.
+void sortByAttributes(std::vector<ObjectRef>& objects, const std::vector<int>& attributeIndexes,
+                      const std::vector<SortDescriptor>& descriptors) {
+    const std::size_t keyCount = attributeIndexes.size();
+    if (keyCount == 0 || objects.size() < 2) return;
+    std::vector<SortKey> keys;
+    keys.reserve(objects.size() * keyCount);
+    for (const ObjectRef& object : objects)
+        for (int index : attributeIndexes) keys.emplace_back(object->attributeValue(index));
+    std::vector<std::uint32_t> order(objects.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+        for (std::size_t key = 0; key < keyCount; ++key) {
+            const int byKey = keys[left * keyCount + key].compare(keys[right * keyCount + key]);
+            if (byKey != 0) return descriptors[key].ascending ? byKey < 0 : byKey > 0;
+        }
+        return false;
+    });
+    std::vector<ObjectRef> sorted;
+    sorted.reserve(objects.size());
+    for (std::uint32_t position : order) sorted.push_back(std::move(objects[position]));
+    objects = std::move(sorted);
 }
 
 }  // namespace
@@ -102,6 +131,7 @@ bool ObjectContext::deleteObject(const ObjectRef& object) {
 bool ObjectContext::isLive(const ManagedObject& object) const { return object.context_ == this && object.registered_; }
 
 void ObjectContext::registerObject(ManagedObject& object) {
+    ++changeCount_;
     object.registered_ = true;
     liveByNumber_[object.number_] = &object;
     liveByEntity_[object.entity_][object.number_] = object.shared_from_this();
@@ -112,6 +142,7 @@ void ObjectContext::registerObject(ManagedObject& object) {
 
 void ObjectContext::unregisterObject(ManagedObject& object) {
     ObjectRef keep = object.shared_from_this();
+    ++changeCount_;
     object.registered_ = false;
     liveByNumber_.erase(object.number_);
     liveByEntity_[object.entity_].erase(object.number_);
@@ -185,6 +216,7 @@ void ObjectContext::rawUnlink(ManagedObject& object, int relationship, ManagedOb
 }
 
 void ObjectContext::noteChanged(ManagedObject& object) {
+    ++changeCount_;
     if (!object.registered_ || object.context_ != this) return;
     object.updated_ = true;
     if (!pendingInserted_.count(object.number_)) pendingUpdated_[object.number_] = object.shared_from_this();
@@ -309,16 +341,13 @@ std::vector<ObjectRef> ObjectContext::fetch(const FetchRequest& request, QString
         if (sortIndexes.back() < 0) return refuse(QStringLiteral("%1 has no attribute \"%2\" to sort by").arg(entity->name(), descriptor.key));
     }
     std::vector<ObjectRef> objects;
-    if (auto live = liveByEntity_.find(entity); live != liveByEntity_.end())
+    if (auto live = liveByEntity_.find(entity); live != liveByEntity_.end()) {
+        std::optional<PredicateMatcher> matcher;
+        if (request.predicate) matcher.emplace(*request.predicate, *entity);
         for (const auto& [number, object] : live->second)
-            if (!request.predicate || request.predicate->matches(*object)) objects.push_back(object);
-    std::stable_sort(objects.begin(), objects.end(), [&](const ObjectRef& left, const ObjectRef& right) {
-        for (std::size_t i = 0; i < sortIndexes.size(); ++i) {
-            int order = compareValues(left->attribute(sortIndexes[i]), right->attribute(sortIndexes[i]));
-            if (order != 0) return request.sortDescriptors[i].ascending ? order < 0 : order > 0;
-        }
-        return false;
-    });
+            if (!matcher || matcher->matches(*object)) objects.push_back(object);
+    }
+    sortByAttributes(objects, sortIndexes, request.sortDescriptors);
     if (error) error->clear();
     return objects;
 }

@@ -50,6 +50,10 @@ public:
     // with `error` set, for an unknown entity, a predicate that does not fit the entity or a
     // sort key that is not an attribute.
     std::vector<ObjectRef> fetch(const FetchRequest& request, QString* error = nullptr) const;
+    // Counts every change to which objects live here and to their values and relations,
+    // however made (undo and redo too), as soon as it is made: while it stays the same, a
+    // fetch gives the same objects in the same order.
+    quint64 changeCount() const { return changeCount_; }
     // The live object that ManagedObject::uri() named, saved or not; null otherwise.
     ObjectRef objectForUri(QStringView uri) const;
 
@@ -115,6 +119,7 @@ private:
     std::shared_ptr<StoreCoordinator> coordinator_;
     QString storeIdentifier_;
     quint64 nextNumber_ = 1;
+    quint64 changeCount_ = 0;
 
     std::map<const EntityDescription*, std::map<quint64, ObjectRef>> liveByEntity_;
     std::unordered_map<quint64, ManagedObject*> liveByNumber_;

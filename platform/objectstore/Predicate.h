@@ -37,6 +37,8 @@ public:
     QString problemFor(const EntityDescription& entity) const;
 
 private:
+    friend class PredicateMatcher;
+
     enum class Kind { Equal, In, Contains, And, Or };
     struct Node {
         Kind kind = Kind::Equal;

@@ -12,7 +12,6 @@ enum class Kind { Null, Number, String, Date, Object, Other };
 
 Kind kindOf(const QVariant& value) {
     if (!value.isValid()) return Kind::Null;
-    if (value.metaType() == QMetaType::fromType<ObjectRef>()) return Kind::Object;
     switch (value.metaType().id()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -33,9 +32,12 @@ Kind kindOf(const QVariant& value) {
     case QMetaType::QDateTime:
         return Kind::Date;
     default:
-        return Kind::Other;
+        return value.metaType() == QMetaType::fromType<ObjectRef>() ? Kind::Object : Kind::Other;
     }
 }
+
+// The string a variant of kind String holds, read in place: sorting compares many pairs.
+QStringView heldString(const QVariant& value) { return *static_cast<const QString*>(value.constData()); }
 
 bool isWhole(const QVariant& value) {
     int id = value.metaType().id();
@@ -82,7 +84,7 @@ int compareValues(const QVariant& left, const QVariant& right) {
     case Kind::Number:
         return compareNumbers(left, right);
     case Kind::String: {
-        int byUnits = left.toString().compare(right.toString());
+        int byUnits = heldString(left).compare(heldString(right));
         return byUnits < 0 ? -1 : (byUnits > 0 ? 1 : 0);
     }
     case Kind::Date:

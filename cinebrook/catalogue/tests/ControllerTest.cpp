@@ -129,6 +129,25 @@ TEST_F(ControllerTest, ChangedValuesRepaintAndResort) {
     EXPECT_EQ(arrangements_, 1) << "other entities' changes leave the list alone";
 }
 
+// The import re-applies the filter right after inserting its records, before the context
+// has told anyone about them: each new filter must see the records as they are.
+TEST_F(ControllerTest, NewFilterSeesChangesNotYetProcessed) {
+    filelist_.setSortDescriptors({{QStringLiteral("title")}});
+    const auto containing = [this](const char* text) {
+        filelist_.setFilterPredicate(Predicate::containsCaseInsensitive(QStringLiteral("title"), QLatin1String(text)));
+        return titlesOf(filelist_.arrangedObjects());
+    };
+    EXPECT_EQ(containing("a"), words("alpha bravo charlie delta"));
+    item("aardvark");
+    EXPECT_EQ(containing("A"), words("aardvark alpha bravo charlie delta"));
+    arranged("delta")->setValue(u"title", QStringLiteral("abacus"));
+    EXPECT_EQ(containing("a"), words("aardvark abacus alpha bravo charlie"));
+    context_->deleteObject(arranged("bravo"));
+    EXPECT_EQ(containing("A"), words("aardvark abacus alpha charlie"));
+    ASSERT_TRUE(context_->undo());
+    EXPECT_EQ(containing("a"), words("alpha bravo charlie delta"));
+}
+
 TEST_F(ControllerTest, TreeShowsTopLevelAndChildrenInOrder) {
     EXPECT_EQ(titlesOf(playlists_.rootObjects()), words("Folder"));
     EXPECT_EQ(titlesOf(playlists_.childObjects(folder_)), words("First Second"));

@@ -25,9 +25,7 @@ class ItemDescTextCellTest : public FreshUserTest {
 protected:
     void SetUp() override {
         FreshUserTest::SetUp();
-        row_.setData(QStringLiteral("Title"), itemRoles::titleRole);
-        row_.setData(3601, itemRoles::playTimeRole);
-        row_.setData(1.5 * 1024 * 1024 * 1024, itemRoles::fileSizeRole);
+        row_.setData(QStringLiteral("Title\tTime: 1:00:01\tSize: 1.5 GB"), itemRoles::descriptionRole);
     }
     // Title and info line heights as the cell measures them at the font size "optFontSizeList".
     static qreal titleHeight(qreal fontSize) { return QFontMetricsF(fontOfSize(fontSize + 1)).height(); }

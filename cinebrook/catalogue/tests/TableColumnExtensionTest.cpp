@@ -1,12 +1,15 @@
 #include "CatalogueTestSupport.h"
 #include "Defaults.h"
 #include "TableColumnExtension.h"
+#include "TableColumnManager.h"
 #include "UserDefaultsExtension.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,11 @@ public:
                 QStringLiteral("addDate")};
     }
     QHeaderView& header() { return *view_.horizontalHeader(); }
+    // Made on first use, so it records the column positions of that moment as home positions.
+    TableColumnManager& manager() {
+        if (!manager_) manager_ = std::make_unique<TableColumnManager>(header());
+        return *manager_;
+    }
     // The shown columns, left to right.
     QStringList shown() {
         QStringList names;
@@ -48,6 +56,7 @@ public:
 private:
     QStandardItemModel model_;
     QTableView view_;
+    std::unique_ptr<TableColumnManager> manager_;
 };
 
 Dictionary column(const char* identifier) { return Dictionary{{"identifier", identifier}, {"width", 80}}; }
@@ -71,7 +80,7 @@ TEST_F(FreshUserTest, ColumnsShownAtSetUp) {
         if (sample.stored) prefs::preferences().setValue(stateKey.toStdString(), *sample.stored);
         else prefs::preferences().removeValue(stateKey.toStdString());
         ItemTable table;
-        columns::showTableColumns(table.header(), defaultHidden, stateKey);
+        columns::showTableColumns(table.manager(), defaultHidden, stateKey);
         EXPECT_EQ(table.shown(), sample.shown) << sample.what;
     }
 }
@@ -88,12 +97,12 @@ TEST_F(FreshUserTest, HeaderMenuEntriesHideAndShowColumnsInPlace) {
                  {"filePath,7", false}, {"filePath,x", true},  {"rating,1", true}};
     for (const auto& step : steps) {
         entry.setData(QString::fromUtf8(step.data));
-        columns::setColumnState(table.header(), entry);
-        EXPECT_EQ(columns::isShowColumnState(table.header(), QStringLiteral("filePath")), step.filePathShown)
+        columns::setColumnState(table.manager(), entry);
+        EXPECT_EQ(columns::isShowColumnState(table.manager(), QStringLiteral("filePath")), step.filePathShown)
             << step.data;
     }
     EXPECT_EQ(table.shown(), before);
-    EXPECT_FALSE(columns::isShowColumnState(table.header(), QStringLiteral("rating")));
+    EXPECT_FALSE(columns::isShowColumnState(table.manager(), QStringLiteral("rating")));
 }
 
 }  // namespace

@@ -227,6 +227,9 @@ TEST_F(ThumbsTest, ShowsTheThumbnailFileOrAPlaceholder) {
                       isSound ? sound : noImage)
                 << without;
     }
+    // The placeholders are pictures the program carries, not names of missing files.
+    EXPECT_FALSE(QImage(sound).isNull());
+    EXPECT_FALSE(QImage(noImage).isNull());
     EXPECT_EQ(thumbs::getThumbsImage(thumbs::getThumbsImagePath("00000001"), false).pixmap(QSize(150, 84)).size(),
               QSize(150, 84));
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CaseInsensitiveNeedle.h"
+#include "Predicate.h"
+
+#include <optional>
+#include <vector>
+
+namespace platform::objectstore {
+
+class EntityDescription;
+class ManagedObject;
+
+// A predicate made ready to be asked of many objects of one entity, as a fetch does: keys
+// that name an attribute are looked up once, CONTAINS[c] texts are prepared once and values
+// are read in place instead of copied. Answers exactly as Predicate::matches. The predicate
+// must fit the entity (Predicate::problemFor empty) and every object asked must be of it.
+class PredicateMatcher {
+public:
+    PredicateMatcher(const Predicate& predicate, const EntityDescription& entity);
+
+    bool matches(const ManagedObject& object) const;
+
+    // Ask memory early for what matches() reads of `object`, so that the waits for many
+    // objects overlap: first its attribute values, then (once those are at hand) the texts
+    // they hold. No effect on answers.
+    void prefetchValues(const ManagedObject& object) const;
+    void prefetchTexts(const ManagedObject& object) const;
+
+private:
+    enum class Test { AllOf, AnyOf, AttributeContains, AttributeEqual, AttributeIn, KeyPath };
+
+    bool attributeEquals(const ManagedObject& object) const;
+    bool attributeIsIn(const ManagedObject& object) const;
+    bool attributeContains(const ManagedObject& object) const;
+
+    Predicate predicate_;
+    Test test_ = Test::KeyPath;
+    int attributeIndex_ = -1;
+    std::optional<CaseInsensitiveNeedle> needle_;
+    std::vector<PredicateMatcher> parts_;
+    std::vector<int> attributesRead_;  // by this matcher and its parts, each once
+};
+
+}  // namespace platform::objectstore
