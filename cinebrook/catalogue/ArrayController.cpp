@@ -4,6 +4,7 @@
 #include "PredicateMatcher.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -77,22 +78,40 @@ std::vector<ArrayController::ObjectRef> ArrayController::fetchArranged(QString& 
     return sortedRecordsMatching(*filter_, *entity);
 }
 
-std::vector<ArrayController::ObjectRef> ArrayController::sortedRecordsMatching(
-    const platform::objectstore::Predicate& predicate, const platform::objectstore::EntityDescription& entity) const {
-    const platform::objectstore::PredicateMatcher matcher(predicate, entity);
-    std::vector<char> matched(sortedRecords_.size(), 0);
+// Marks the records of ages [begin, end) that match, by their sorted position.
+void ArrayController::markMatching(const platform::objectstore::PredicateMatcher& matcher, std::size_t begin, std::size_t end,
+                                   std::vector<char>& matched) const {
     // Reading a record, its values and their texts are three waits for memory, one after
     // the other; ask for each a little ahead of the records that come.
     constexpr std::size_t recordsAhead = 12;
     constexpr std::size_t valuesAhead = 8;
     constexpr std::size_t textsAhead = 4;
-    const std::size_t count = recordsByAge_.size();
-    for (std::size_t age = 0; age < count; ++age) {
-        if (age + recordsAhead < count) __builtin_prefetch(recordsByAge_[age + recordsAhead].object);
-        if (age + valuesAhead < count) matcher.prefetchValues(*recordsByAge_[age + valuesAhead].object);
-        if (age + textsAhead < count) matcher.prefetchTexts(*recordsByAge_[age + textsAhead].object);
+    for (std::size_t age = begin; age < end; ++age) {
+        if (age + recordsAhead < end) __builtin_prefetch(recordsByAge_[age + recordsAhead].object);
+        if (age + valuesAhead < end) matcher.prefetchValues(*recordsByAge_[age + valuesAhead].object);
+        if (age + textsAhead < end) matcher.prefetchTexts(*recordsByAge_[age + textsAhead].object);
         if (matcher.matches(*recordsByAge_[age].object)) matched[recordsByAge_[age].sortedPosition] = 1;
     }
+}
+
+std::vector<ArrayController::ObjectRef> ArrayController::sortedRecordsMatching(
+    const platform::objectstore::Predicate& predicate, const platform::objectstore::EntityDescription& entity) const {
+    const platform::objectstore::PredicateMatcher matcher(predicate, entity);
+    std::vector<char> matched(sortedRecords_.size(), 0);
+    const std::size_t count = recordsByAge_.size();
+    // A search runs on every keystroke: large libraries are searched by several threads at
+    // once. The records do not change meanwhile (this thread waits), and each thread marks
+    // its own elements of `matched`.
+    const std::size_t threads = count >= parallelMatchMinimum && matcher.readsAttributesOnly()
+                                    ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)
+                                    : 1;
+    const std::size_t share = (count + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (std::size_t begin = share; begin < count; begin += share)
+        helpers.emplace_back([&, begin] { markMatching(matcher, begin, std::min(count, begin + share), matched); });
+    markMatching(matcher, 0, std::min(count, share), matched);
+    for (std::thread& helper : helpers) helper.join();
+
     std::vector<ObjectRef> kept;
     for (std::size_t position = 0; position < sortedRecords_.size(); ++position)
         if (matched[position]) kept.push_back(sortedRecords_[position]);

@@ -5,9 +5,14 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+namespace platform::objectstore {
+class PredicateMatcher;
+}
 
 namespace cinebrook {
 
@@ -20,6 +25,10 @@ class ArrayController : public QObject {
 
 public:
     using ObjectRef = platform::objectstore::ObjectRef;
+
+    // From this many records on, a filter that reads only attribute values runs on several
+    // threads.
+    static constexpr std::size_t parallelMatchMinimum = 20000;
 
     explicit ArrayController(QString entityName, QObject* parent = nullptr);
     ~ArrayController() override;
@@ -54,6 +63,8 @@ private:
     const std::vector<ObjectRef>& sortedRecords(QString& error);
     std::vector<ObjectRef> sortedRecordsMatching(const platform::objectstore::Predicate& predicate,
                                                  const platform::objectstore::EntityDescription& entity) const;
+    void markMatching(const platform::objectstore::PredicateMatcher& matcher, std::size_t begin, std::size_t end,
+                      std::vector<char>& matched) const;
     void applySelection(std::vector<ObjectRef> selection);
 
     QString entityName_;

@@ -52,6 +52,11 @@ PredicateMatcher::PredicateMatcher(const Predicate& predicate, const EntityDescr
     }
 }
 
+bool PredicateMatcher::readsAttributesOnly() const {
+    return test_ != Test::KeyPath &&
+           std::all_of(parts_.begin(), parts_.end(), [](const PredicateMatcher& part) { return part.readsAttributesOnly(); });
+}
+
 bool PredicateMatcher::matches(const ManagedObject& object) const {
     switch (test_) {
     case Test::AllOf:

@@ -20,6 +20,9 @@ public:
     PredicateMatcher(const Predicate& predicate, const EntityDescription& entity);
 
     bool matches(const ManagedObject& object) const;
+    // True when every answer comes from the object's own attribute values, read in place and
+    // never changed: then several threads may ask at once about objects nobody changes.
+    bool readsAttributesOnly() const;
 
     // Ask memory early for what matches() reads of `object`, so that the waits for many
     // objects overlap: first its attribute values, then (once those are at hand) the texts

@@ -148,6 +148,35 @@ TEST_F(ControllerTest, NewFilterSeesChangesNotYetProcessed) {
     EXPECT_EQ(containing("a"), words("alpha bravo charlie delta"));
 }
 
+// A library large enough to be searched by several threads finds what one fetch finds, in
+// the same order, also with a filter that follows a relationship (searched by one thread).
+TEST_F(ControllerTest, LargeLibrariesAreFilteredAsOneFetchFilters) {
+    const std::size_t count = ArrayController::parallelMatchMinimum + 777;
+    const ObjectRef trip = node("Trip", false, nullptr, 3);
+    trip->setValue(u"uniqueId", QStringLiteral("00000001"));
+    for (std::size_t i = 0; i < count; ++i) {
+        ObjectRef record = context_->insertObject(u"filelist");
+        record->setValue(u"title", QStringLiteral("clip %1 %2").arg(i * 7919 % count).arg(i % 3 ? "beach" : "Beach house"));
+        if (i % 5 == 0) record->addRelatedObject(u"rlt_playlist", trip);
+    }
+    context_->processPendingChanges();
+    filelist_.setSortDescriptors({{QStringLiteral("title"), false}});
+    const std::vector<Predicate> filters = {
+        Predicate::containsCaseInsensitive(QStringLiteral("title"), QStringLiteral("HOUSE")),
+        Predicate::andOf({Predicate::containsCaseInsensitive(QStringLiteral("title"), QStringLiteral("7")),
+                          Predicate::orOf({Predicate::containsCaseInsensitive(QStringLiteral("title"), QStringLiteral("beach")),
+                                           Predicate::equal(QStringLiteral("uniqueId"), QStringLiteral("none"))})}),
+        Predicate::any(Predicate::in(QStringLiteral("rlt_playlist.uniqueId"), {QStringLiteral("00000001")})),
+    };
+    for (const Predicate& filter : filters) {
+        filelist_.setFilterPredicate(filter);
+        const std::vector<ObjectRef> fetched =
+            context_->fetch({QStringLiteral("filelist"), filter, filelist_.sortDescriptors()});
+        EXPECT_EQ(filelist_.arrangedObjects(), fetched);
+    }
+    for (const Predicate& filter : filters) EXPECT_FALSE(context_->fetch({QStringLiteral("filelist"), filter, {}}).empty());
+}
+
 TEST_F(ControllerTest, TreeShowsTopLevelAndChildrenInOrder) {
     EXPECT_EQ(titlesOf(playlists_.rootObjects()), words("Folder"));
     EXPECT_EQ(titlesOf(playlists_.childObjects(folder_)), words("First Second"));
