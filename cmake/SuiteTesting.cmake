@@ -2,13 +2,17 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# suite_test(NAME [QT] SOURCES... LIBS... [LABELS...]): one GoogleTest binary, its cases
+# suite_test(NAME [QT|XVFB] SOURCES... LIBS... [LABELS...]): one GoogleTest binary, its cases
 # registered with CTest one by one. QT gives it a main that makes a QApplication first
-# (offscreen unless QT_QPA_PLATFORM says otherwise).
+# (offscreen unless QT_QPA_PLATFORM says otherwise); XVFB a main that starts the binary's own
+# Xvfb (1920x1080, 24 bits) and makes the QApplication on it through xcb, labelled "xvfb".
 function(suite_test name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XVFB" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_QT)
+  if(ARG_XVFB)
+    set(main platform_xvfbtestmain)
+    list(APPEND ARG_LABELS xvfb)
+  elseif(ARG_QT)
     set(main platform_qttestmain)
   else()
     set(main platform_testmain)
