@@ -14,7 +14,8 @@ namespace platform::testpeers {
 // otherwise. Stopped on destruction.
 class XvfbServer {
 public:
-    static constexpr std::chrono::milliseconds startTimeout{10000};
+    // Generous: on a loaded machine an X server can take many seconds to find a free display.
+    static constexpr std::chrono::milliseconds startTimeout{60000};
 
     // `extraArguments` follow ours (e.g. "-screen", "0", "800x600x24").
     explicit XvfbServer(const std::filesystem::path& logFile, const std::vector<std::string>& extraArguments = {});

@@ -16,7 +16,8 @@ namespace platform::testpeers {
 // Stopped on destruction.
 class XvncServer {
 public:
-    static constexpr std::chrono::milliseconds startTimeout{10000};
+    // Generous: on a loaded machine an X server can take many seconds to find a free display.
+    static constexpr std::chrono::milliseconds startTimeout{60000};
 
     // `securityTypes` is always passed on, since Xvnc's own default asks for a password.
     // `extraArguments` follow ours (e.g. "-geometry", "640x480", "-rfbauth", FILE).

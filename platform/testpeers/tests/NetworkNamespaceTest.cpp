@@ -6,6 +6,7 @@
 #include "ProgramSearch.h"
 #include "Readiness.h"
 #include "ScratchFolder.h"
+#include "XvncServer.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -109,10 +110,10 @@ TEST_F(NetworkNamespaceTest, ListenerInsideIsReachableOnlyFromInside) {
                                               "-nolisten", "unix", "-SecurityTypes", "None"},
                                 .logFile = scratch.path() / "xvnc.log",
                                 .reportFdNumber = 3});
-    ASSERT_TRUE(xvnc.readReportedNumber(10s)) << xvnc.logText();
+    ASSERT_TRUE(xvnc.readReportedNumber(platform::testpeers::XvncServer::startTimeout)) << xvnc.logText();
 
     const int inside = network.runInside([port] {
-        if (!waitForPort(port, 10s)) {
+        if (!waitForPort(port, 60s)) {
             return 1;
         }
         const auto connection = connectToLoopback(port);
