@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+
+namespace teleskiff {
+
+// The preparations the program makes before its application object and windows exist, in the
+// order it calls them: ignoreBrokenPipe, seedRandomGenerator, removeCacheFolder; then the
+// preference defaults are registered and the event loop starts. (The crash handler,
+// QBXCrashReporter::installCrashHandler, goes in before all of them.)
+class ProcessStart {
+public:
+    // A write to a closed socket then fails with EPIPE instead of ending the process.
+    static void ignoreBrokenPipe();
+
+    // Seeds random() from the kernel's random source.
+    static void seedRandomGenerator();
+
+    // Removes the program's folder in the user's cache folder (XdgFolders::cacheHome()).
+    static void removeCacheFolder();
+    // Removes `cachesFolder`/Teleskiff with everything in it, logging "Removing <path>" when
+    // anything is there. Symbolic links, that folder itself included, are removed as links and
+    // never followed.
+    static void removeCacheFolder(const std::filesystem::path& cachesFolder);
+};
+
+}  // namespace teleskiff
