@@ -9,7 +9,8 @@ BUILD_PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libturbojpeg0-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libmpv-dev
   libavahi-client-dev libnatpmp-dev libminiupnpc-dev libsecret-1-dev
-  zlib1g-dev libssl-dev libpng-dev freeglut3-dev libxkbcommon-dev
+  zlib1g-dev libssl-dev libpng-dev freeglut3-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev
+  libxfixes-dev libxtst-dev
 )
 
 TEST_PACKAGES=(
@@ -20,6 +21,7 @@ TEST_PACKAGES=(
   gnome-keyring libsecret-tools ffmpeg
   procps openssl microsocks xdotool libxml2-utils
   x11-xserver-utils x11-apps x11-xkb-utils xterm xclip ffmpegthumbnailer clang libclang-rt-14-dev
+  x11-utils xinput
 )
 
 missing_packages() {

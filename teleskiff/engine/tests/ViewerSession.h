@@ -41,6 +41,12 @@ public:
 
     ScriptedApplication& application() { return application_; }
     SkiffScreen& screen() { return *screen_; }
+    const std::shared_ptr<SkiffScreen>& screenObject() const { return screen_; }
+    // The transport, whose write queue the update thread drains, as input managers use it.
+    NetworkConnection& connection() { return *connection_; }
+    std::shared_ptr<MTQueue> writeQueue() const { return connection_->writeQueue(); }
+    // The server type the handshake reported ("Generic", "Mac (Tiger)", "Mac (Leopard)").
+    const std::string& serverType() const { return engine_->serverType(); }
 
 private:
     ScriptedApplication application_;

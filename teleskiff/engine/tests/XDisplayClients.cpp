@@ -25,12 +25,13 @@ std::string XDisplayClients::run(const std::vector<std::string>& arguments) {
     return result.output;
 }
 
-void XDisplayClients::start(const std::vector<std::string>& arguments) {
+std::filesystem::path XDisplayClients::start(const std::vector<std::string>& arguments) {
     const std::filesystem::path log = folder_ / (arguments.front() + "-" + std::to_string(clients_.size()) + ".log");
     clients_.push_back(std::make_unique<platform::testpeers::PeerProcess>(
         platform::testpeers::PeerProcess::Options{.arguments = arguments,
                                                   .extraEnvironment = {"DISPLAY=" + displayName_},
                                                   .logFile = log}));
+    return log;
 }
 
 ChannelImage XDisplayClients::grab() {

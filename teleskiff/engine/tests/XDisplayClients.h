@@ -23,8 +23,9 @@ public:
     // Runs a tool with DISPLAY set and returns its output; throws std::runtime_error with the
     // output when it exits with a failure.
     std::string run(const std::vector<std::string>& arguments);
-    // Starts a client with DISPLAY set; it runs until this object goes.
-    void start(const std::vector<std::string>& arguments);
+    // Starts a client with DISPLAY set; it runs until this object goes. Returns the file its
+    // output goes to.
+    std::filesystem::path start(const std::vector<std::string>& arguments);
     // The whole screen as the X server holds it (`xwd -root`).
     ChannelImage grab();
     // True once a window of exactly that name is mapped and viewable, within the patience

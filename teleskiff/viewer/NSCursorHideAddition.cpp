@@ -1,0 +1,76 @@
+#include "NSCursorHideAddition.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QPointer>
+
+namespace teleskiff {
+
+namespace {
+
+bool cursorIsHidden = false;
+bool cursorIsHiddenUntilMoved = false;
+
+// Hiding until the pointer moves: a blank override cursor that the next real move over one of
+// the application's windows takes away.
+class HiddenUntilMoved : public QObject {
+public:
+    HiddenUntilMoved() : QObject(QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    void set(bool hidden) {
+        if (hidden == blankCursorPushed_) return;
+        blankCursorPushed_ = hidden;
+        if (hidden) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        } else {
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Qt also makes up moves of its own (a window shown under the pointer): only the window
+        // system's count.
+        if (event->type() == QEvent::MouseMove && event->spontaneous()) set(false);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool blankCursorPushed_ = false;
+};
+
+void setHiddenUntilMouseMoves(bool hidden) {
+    static QPointer<HiddenUntilMoved> untilMoved;
+    if (!untilMoved) {
+        if (!hidden) return;
+        untilMoved = new HiddenUntilMoved;
+    }
+    untilMoved->set(hidden);
+}
+
+}  // namespace
+
+void NSCursorHideAddition::hideForSure() {
+    if (!cursorIsHidden) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    cursorIsHidden = true;
+}
+
+void NSCursorHideAddition::unhideForSure() {
+    if (cursorIsHiddenUntilMoved) setHiddenUntilMouseMoves(false);
+    cursorIsHiddenUntilMoved = false;
+    if (cursorIsHidden) QGuiApplication::restoreOverrideCursor();
+    cursorIsHidden = false;
+}
+
+void NSCursorHideAddition::hideUntilMoved() {
+    if (cursorIsHiddenUntilMoved) setHiddenUntilMouseMoves(false);
+    setHiddenUntilMouseMoves(true);
+    cursorIsHiddenUntilMoved = true;
+}
+
+}  // namespace teleskiff
