@@ -1,21 +1,16 @@
 #include "RectangleValue.h"
 
+#include "GeometryValueFields.h"
+
 namespace teleskiff {
 
 namespace {
 
-constexpr const char* xKey = "x";
-constexpr const char* yKey = "y";
+using geometry_value::number;
+using geometry_value::xKey;
+using geometry_value::yKey;
 constexpr const char* widthKey = "width";
 constexpr const char* heightKey = "height";
-
-std::optional<float> number(const platform::plist::Value& dictionary, const char* key) {
-    const platform::plist::Value* member = dictionary.find(key);
-    if (member == nullptr) return std::nullopt;
-    if (const double* real = member->asReal()) return static_cast<float>(*real);
-    if (const std::int64_t* integer = member->asInteger()) return static_cast<float>(*integer);
-    return std::nullopt;
-}
 
 }  // namespace
 

@@ -11,6 +11,19 @@ inline constexpr const char* QBXContextDidResizeNotificationNewSize = "QBXContex
 inline constexpr const char* QBXContextDidResizeNotificationString = "QBXContextDidResizeNotificationString";
 inline constexpr const char* QBXContextDidResizeNotificationIsFullscreen = "QBXContextDidResizeNotificationIsFullscreen";
 
+// The view's context is about to go (the view moves into another window, or goes itself). Posted
+// with that context current, so its OpenGL objects can still be freed. No user info. A new
+// context follows on the next drawing pass, announced with QBXContextDidResizeNotification.
+inline constexpr const char* QBXContextWillBeDestroyedNotification = "QBXContextWillBeDestroyedNotification";
+
+// The connection window gained or lost the keyboard focus. No user info.
+inline constexpr const char* QBXContextDidBecomeKeyNotification = "QBXContextDidBecomeKeyNotification";
+inline constexpr const char* QBXContextDidResignKeyNotification = "QBXContextDidResignKeyNotification";
+
+// The pointer moved to a new place over the view during a move or drag. User info: a PointValue,
+// the location in the view with the origin at its bottom left.
+inline constexpr const char* QBXMouseLocationChangedNotification = "QBXMouseLocationChangedNotification";
+
 // A text for the renderer to show over the remote screen. User info: a dictionary with the text
 // under QBXContextDidResizeNotificationString.
 inline constexpr const char* QBXContextShowOverlayStringNotification = "QBXContextShowOverlayStringNotification";
