@@ -65,7 +65,7 @@ const QStringList& moviePaths() {
 
 class SilentAlerts : public cinebrook::AlertPresenter {
 public:
-    int runModal(const cinebrook::Alert& /*alert*/) override { return cinebrook::Alert::firstButton; }
+    int runModal(const cinebrook::Alert& /*alert*/) override { return cinebrook::firstButtonAnswer; }
 };
 
 // A fresh store with `librarySize` items whose files lie elsewhere, and the import manager.

@@ -30,17 +30,27 @@ constexpr std::string_view topSiteFeaturesKey = "DebugSafari4IncludeTopSites";
 constexpr std::string_view topSitesDimmedAnimationKey = "DebugSafari4TopSitesZoomToPageAnimationDimsSnapshot";
 constexpr std::string_view reportBugToolbarItemKey = "ReportBugToolbarItemWasInserted";
 
+// Our own defaults command, the one built beside the program, by its full path: another
+// program of that name on PATH is never run instead. Quoted for the shell that runs it.
+QString defaultsProgram() {
+    const forgekit::Application* application = forgekit::Application::current();
+    const std::string folder = application ? application->executableFile().parent().path().string() : std::string();
+    QString path = QString::fromStdString(folder) + QStringLiteral("/defaults");
+    path.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
 // The only command lines the window runs.
 QString readCommand(std::string_view key) {
-    return "defaults read com.apple.Safari " + QString::fromLatin1(key) + " -bool";
+    return defaultsProgram() + " read com.apple.Safari " + QString::fromLatin1(key) + " -bool";
 }
 
 QString writeCommand(std::string_view key, bool checked) {
-    return "defaults write com.apple.Safari " + QString::fromLatin1(key) + (checked ? " -bool YES" : " -bool NO");
+    return defaultsProgram() + " write com.apple.Safari " + QString::fromLatin1(key) + (checked ? " -bool YES" : " -bool NO");
 }
 
 // The domain in lower case, in this command only: the store matches domain names in any case.
-const QString clearRecentSearchesCommand = QStringLiteral("defaults delete com.apple.safari RecentSearchStrings");
+QString clearRecentSearchesCommand() { return defaultsProgram() + QStringLiteral(" delete com.apple.safari RecentSearchStrings"); }
 
 // Plain "ps -A" cuts program names to 15 characters here, which would hide "Safari.app" in a
 // path; the full command lines keep it.
@@ -181,7 +191,7 @@ void Window1::CB_TopSitesDimmedAnimation_Open() {
 void Window1::PB_ClearRecentSearches_Action() {
     forgekit::Shell shell;
     shell.setMode(0);
-    shell.execute(clearRecentSearchesCommand);
+    shell.execute(clearRecentSearchesCommand());
 }
 
 void Window1::PB_ClearRecentSearches_Open() {}

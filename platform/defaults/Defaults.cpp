@@ -56,6 +56,7 @@ Defaults::Defaults(std::string domain, fs::path folder)
     userValues_ = std::move(loaded.values);
     loadError_ = std::move(loaded.error);
     malformedFileOnDisk_ = !loadError_.empty();
+    fileAsLastSeen_ = signatureOf(path_);
 }
 
 fs::path Defaults::defaultFolder() {
@@ -188,20 +189,8 @@ bool Defaults::setValue(const std::string& key, Value value) {
     bool written;
     {
         std::lock_guard writing(writeMutex_);
-        plist::Dictionary snapshot;
-        fs::path path;
-        {
-            std::unique_lock lock(mutex_);
-            auto before = effectiveValuesLocked({key});
-            if (value.isNull())
-                userValues_.erase(key);
-            else
-                userValues_.insert_or_assign(key, std::move(value));
-            changes = changesLocked(before);
-            snapshot = userValues_;
-            path = path_;
-        }
-        written = write(snapshot, path);
+        unwrittenChanges_.insert_or_assign(key, std::move(value));
+        written = writeMerged(changes);
     }
     deliver(changes);
     return written;
@@ -210,8 +199,63 @@ bool Defaults::setValue(const std::string& key, Value value) {
 bool Defaults::removeValue(const std::string& key) { return setValue(key, Value()); }
 
 bool Defaults::synchronize() {
-    std::lock_guard writing(writeMutex_);
-    return write(userValues(), path());
+    std::vector<Change> changes;
+    bool written;
+    {
+        std::lock_guard writing(writeMutex_);
+        written = writeMerged(changes);
+    }
+    deliver(changes);
+    return written;
+}
+
+Defaults::FileSignature Defaults::signatureOf(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+    return {true,
+            static_cast<std::uint64_t>(status.st_dev),
+            static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::int64_t>(status.st_size),
+            status.st_mtim.tv_sec * kNanosecondsPerSecond + status.st_mtim.tv_nsec,
+            status.st_ctim.tv_sec * kNanosecondsPerSecond + status.st_ctim.tv_nsec};
+}
+
+// Called with writeMutex_ held. When another process changed the file since this instance
+// last saw it, its values are the base and only this instance's unwritten changes go on top;
+// otherwise the values in memory are written as they are. An unreadable file keeps the
+// values in memory as the base (and is moved aside by the write).
+bool Defaults::writeMerged(std::vector<Change>& changes) {
+    fs::path path = this->path();
+    std::optional<LoadResult> fresh;
+    if (signatureOf(path) != fileAsLastSeen_) {
+        fresh = loadFile(path);
+        if (!fresh->error.empty()) malformedFileOnDisk_ = true;
+    }
+    plist::Dictionary snapshot;
+    {
+        std::unique_lock lock(mutex_);
+        std::vector<std::string> keys;
+        for (const auto& entry : unwrittenChanges_) keys.push_back(entry.first);
+        if (fresh && fresh->error.empty()) {
+            for (const auto& entry : userValues_) keys.push_back(entry.first);
+            for (const auto& entry : fresh->values) keys.push_back(entry.first);
+        }
+        auto before = effectiveValuesLocked(keys);
+        if (fresh && fresh->error.empty()) userValues_ = std::move(fresh->values);
+        for (const auto& [key, value] : unwrittenChanges_) {
+            if (value.isNull())
+                userValues_.erase(key);
+            else
+                userValues_.insert_or_assign(key, value);
+        }
+        changes = changesLocked(before);
+        snapshot = userValues_;
+    }
+    if (!write(snapshot, path)) return false;
+    unwrittenChanges_.clear();
+    fileAsLastSeen_ = signatureOf(path);
+    return true;
 }
 
 bool Defaults::reload() {
@@ -223,6 +267,8 @@ bool Defaults::reload() {
         LoadResult loaded = loadFile(path);
         readable = loaded.error.empty();
         malformedFileOnDisk_ = !readable;
+        fileAsLastSeen_ = signatureOf(path);
+        unwrittenChanges_.clear();
         std::unique_lock lock(mutex_);
         std::vector<std::string> keys;
         for (const auto& entry : userValues_) keys.push_back(entry.first);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -21,7 +22,9 @@ namespace platform {
 // memory.
 //
 // Reading is safe from any thread while another writes. Every write goes to disk at once,
-// atomically. A file that cannot be read as a dictionary is reported (loadError()) and moved
+// atomically. Other processes may write the same file: when it changed on disk since this
+// instance last read or wrote it, a write first reads it again and applies only this
+// instance's own changes to what it finds, so their keys survive. A file that cannot be read as a dictionary is reported (loadError()) and moved
 // aside to "<file>.malformed" before the first write, never overwritten.
 //
 // Observers hear of changes to a key's effective value (value(key)), on the thread that made
@@ -73,10 +76,10 @@ public:
 
     // Change the user's value and write the file. Setting a null value removes the key. When
     // the file cannot be written they log why and return false; the value in memory changes
-    // all the same.
+    // all the same, and is written with the next write.
     bool setValue(const std::string& key, plist::Value value);
     bool removeValue(const std::string& key);
-    // Writes the user's values as they are now.
+    // Writes the user's values as they are now (with what other processes wrote meanwhile).
     bool synchronize();
     // Reads the file again, taking in what other processes wrote. False when it could not be
     // read (see loadError(); the user's values are then empty).
@@ -102,9 +105,18 @@ private:
         plist::Dictionary values;
         std::string error;
     };
+    // What tells one version of the file from another without reading it.
+    struct FileSignature {
+        bool exists = false;
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, modifiedNanoseconds = 0, changedNanoseconds = 0;
+        bool operator==(const FileSignature&) const = default;
+    };
 
     LoadResult loadFile(const std::filesystem::path& path) const;
     std::filesystem::path resolvedPath() const;
+    static FileSignature signatureOf(const std::filesystem::path& path);
+    bool writeMerged(std::vector<Change>& changes);
     bool write(const plist::Dictionary& values, const std::filesystem::path& path);
     bool moveMalformedFileAside(const std::filesystem::path& path);
     bool createFolder() const;
@@ -122,6 +134,10 @@ private:
     // Serialises writers and their file operations; taken before mutex_, never inside it.
     std::mutex writeMutex_;
     bool malformedFileOnDisk_ = false;  // guarded by writeMutex_
+    FileSignature fileAsLastSeen_;      // guarded by writeMutex_
+    // This instance's changes not yet written (a null value removes the key); guarded by
+    // writeMutex_.
+    plist::Dictionary unwrittenChanges_;
 
     mutable std::shared_mutex mutex_;
     std::filesystem::path path_;

@@ -99,6 +99,25 @@ WriteResult writeToOpenFile(int fd, const ImageBuffer& image, const std::filesys
     return WriteResult::success();
 }
 
+// The mode a newly created file gets: read and write for whom the process's umask allows.
+// Read from /proc rather than set and restored with umask(2), which would race other threads.
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status != nullptr) {
+        char line[256];
+        unsigned int value = 0;
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
 }  // namespace
 
 WriteResult InterlacedPngWriter::write(const ImageBuffer& image, const std::filesystem::path& destination)
@@ -113,7 +132,7 @@ WriteResult InterlacedPngWriter::write(const ImageBuffer& image, const std::file
     if (fd < 0)
         return WriteResult::failure(systemReason("cannot create a file in", destination.parent_path(), errno));
     const std::filesystem::path tempPath(tempName);
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, newFileMode());  // mkostemp makes it private; the finished file is the user's to share
 
     WriteResult written = writeToOpenFile(fd, image, tempPath);
     if (written && ::rename(tempPath.c_str(), destination.c_str()) != 0)

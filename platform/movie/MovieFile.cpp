@@ -11,9 +11,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace platform::movie {
 
@@ -124,6 +126,25 @@ bool isAttachedPicture(const AVStream* stream)
     return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 }
 
+// Demuxers that turn text into pictures (ANSI art, release notes): FFmpeg draws them as
+// video, but they are no movie.
+bool isTextArtFormat(const char* name)
+{
+    static constexpr std::array<std::string_view, 5> textArt{"tty", "bin", "adf", "idf", "xbin"};
+    return name != nullptr && std::find(textArt.begin(), textArt.end(), std::string_view(name)) != textArt.end();
+}
+
+// Subtitle files and other text open with neither; a movie has sound or pictures.
+bool holdsAudioOrVideo(const AVFormatContext* format)
+{
+    for (unsigned index = 0; index < format->nb_streams; ++index) {
+        const AVMediaType type = format->streams[index]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO)
+            return true;
+    }
+    return false;
+}
+
 int firstMovingVideoStream(const AVFormatContext* format)
 {
     for (unsigned index = 0; index < format->nb_streams; ++index) {
@@ -185,7 +206,9 @@ std::optional<std::string> MovieFile::Decoding::openInput(const std::filesystem:
     const int found = avformat_find_stream_info(context, nullptr);
     if (found < 0)
         return failure(what, found);
-    if (context->nb_streams == 0)
+    if (isTextArtFormat(context->iformat->name))
+        return what + ": it is text, not a movie";
+    if (!holdsAudioOrVideo(context))
         return what + ": it holds no audio or video";
     return std::nullopt;
 }

@@ -117,7 +117,7 @@ TEST_F(Window1Test, OnlyAFirstLineOfExactlyZeroShowsABoxUnchecked) {
     }
     const std::string folder = answers.path().string();
     CommandStandIn defaults("defaults", "cat '" + folder + "'/\"$3\"; exit $(cat '" + folder + "'/\"$3\".status)");
-    start();
+    start(defaults.folder() / "prefloom");  // the program runs the defaults beside it
     for (std::size_t index = 0; index < std::size(cases); ++index)
         EXPECT_EQ(box(switchTable()[index].control).value(), cases[index].checked)
             << "output \"" << cases[index].output << "\", status " << cases[index].exitStatus;
@@ -224,9 +224,9 @@ TEST_F(Window1Test, TheClearButtonDeletesTheRecentSearchesOnly) {
     EXPECT_TRUE(user.texts().isEmpty());
 }
 
+// A defaults on PATH, which would show every box unchecked and take every click, is not ours.
 TEST_F(Window1Test, WithoutTheDefaultsCommandEveryBoxIsCheckedAndEveryClickFails) {
-    if (platform::testpeers::findProgram("defaults"))
-        GTEST_SKIP() << "a defaults command is on this machine's PATH";
+    CommandStandIn otherDefaults("defaults", "echo 0");
     platform::testpeers::ScratchFolder emptyProgramFolder;
     forgekit::ModalDismisser user;
     start(emptyProgramFolder.path() / "bin" / "prefloom");

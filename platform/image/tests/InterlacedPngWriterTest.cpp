@@ -5,10 +5,13 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -146,6 +149,37 @@ TEST(InterlacedPngWriter, ReplacesAnExistingFile)
 
     EXPECT_EQ(decode(destination, PixelFormat::Rgb24).pixels, packedRows(image.buffer));
 }
+
+// The finished file has the mode any new file of the user gets, not the private mode of the
+// temporary file it was written as.
+class FileMode : public ::testing::TestWithParam<std::pair<mode_t, mode_t>> {
+protected:
+    void TearDown() override { ::umask(saved_); }
+    mode_t saved_ = ::umask(022);
+};
+
+TEST_P(FileMode, FollowsTheUmask)
+{
+    const auto [mask, expected] = GetParam();
+    ::umask(mask);
+    ScratchFolder scratch;
+    const auto destination = scratch.path() / "image.png";
+
+    ASSERT_TRUE(InterlacedPngWriter::write(patternImage(4, 4, PixelFormat::Rgb24, 0).buffer, destination).ok());
+
+    struct stat status {};
+    ASSERT_EQ(::stat(destination.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, FileMode,
+                         ::testing::Values(std::pair<mode_t, mode_t>{022, 0644}, std::pair<mode_t, mode_t>{077, 0600},
+                                           std::pair<mode_t, mode_t>{002, 0664}),
+                         [](const auto& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Umask%03o", static_cast<unsigned>(info.param.first));
+                             return std::string(name);
+                         });
 
 TEST(InterlacedPngWriter, ReportsMissingFolder)
 {

@@ -332,4 +332,46 @@ INSTANTIATE_TEST_SUITE_P(Files, Refusal,
                                            RefusalCase{"Missing", Broken::Missing, "No such file"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Text that FFmpeg opens, as pictures of its characters or as subtitles, is no movie.
+struct TextFileCase {
+    const char* name;
+    const char* fileName;
+    const char* content;
+    const char* reasonPart;
+};
+
+void PrintTo(const TextFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TextFile : public ::testing::TestWithParam<TextFileCase> {};
+
+TEST_P(TextFile, IsRefusedAsNoMovie)
+{
+    ScratchFolder scratch;
+    const fs::path path = scratch.path() / GetParam().fileName;
+    std::ofstream(path, std::ios::binary) << GetParam().content;
+    std::string reason;
+
+    const auto movie = MovieFile::open(path, reason);
+
+    EXPECT_EQ(movie, nullptr);
+    EXPECT_NE(reason.find("cannot open " + path.string() + ": "), std::string::npos) << reason;
+    EXPECT_NE(reason.find(GetParam().reasonPart), std::string::npos) << reason;
+}
+
+constexpr const char* kSubRip = "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nWorld\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextFile,
+    ::testing::Values(TextFileCase{"ReleaseNotes", "release.nfo", "Release notes\nA fine movie\n", "is text"},
+                      TextFileCase{"Description", "file_id.diz", "A fine movie, two parts\n", "is text"},
+                      TextFileCase{"AnsiArt", "logo.ans", "\x1b[1;31mHello\x1b[0m art\n", "is text"},
+                      TextFileCase{"SubRip", "movie.srt", kSubRip, "no audio or video"},
+                      TextFileCase{"SubRipNamedAsMovie", "movie.mp4", kSubRip, "no audio or video"},
+                      TextFileCase{"WebVtt", "movie.vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHello\n",
+                                   "no audio or video"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,0 +1,422 @@
+#include "FileItemManager.h"
+
+#include "Alert.h"
+#include "ChapterExtension.h"
+#include "Cinebrook_AppDelegate.h"
+#include "DialogExtension.h"
+#include "FileAttributeExtension.h"
+#include "ItemIdentifierCounter.h"
+#include "LogPresenter.h"
+#include "MovieAttributeExtension.h"
+#include "MovieFile.h"
+#include "ProgressPresenter.h"
+#include "RecordKeys.h"
+#include "TBArrayController.h"
+#include "ThumbsExtension.h"
+#include "UserDefaultsExtension.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+namespace cinebrook {
+
+using platform::movie::MovieFile;
+using platform::objectstore::ObjectContext;
+
+namespace {
+
+const QString alertKind = QStringLiteral("alert");
+
+std::unique_ptr<MovieFile> openMovie(const QString& path) {
+    std::string failureReason;
+    return MovieFile::open(path.toStdString(), failureReason);
+}
+
+QString displayName(const QString& path) { return QFileInfo(path).fileName(); }
+
+bool isSilentlySkippedName(const QString& name) {
+    return name.startsWith(QLatin1Char('.')) || name == QStringLiteral("Icon\r");
+}
+
+// The duration as the movie's time value over its time scale, truncated.
+int wholeSeconds(const MovieFile& movie) {
+    const auto timeValue =
+        static_cast<std::int64_t>(movie.facts().durationSeconds * movieAttributeExtension_::movieTimeScale);
+    return static_cast<int>(timeValue / movieAttributeExtension_::movieTimeScale);
+}
+
+QImage posterImage(MovieFile& movie) {
+    std::string failureReason;
+    const std::optional<platform::movie::MovieFrame> frame = movie.posterFrame(failureReason);
+    if (!frame) return QImage();
+    return QImage(frame->pixels.data(), frame->width, frame->height, static_cast<qsizetype>(frame->stride),
+                  QImage::Format_RGB888)
+        .copy();
+}
+
+// The frame at the chosen second when a time is chosen and the movie lasts that long, else the
+// poster frame.
+QImage thumbnailPicture(MovieFile& movie, int frameType, float frameSec) {
+    if (frameType != 0 && static_cast<float>(wholeSeconds(movie)) >= frameSec)
+        return movieAttributeExtension_::createMovieFrameImageAtTime(movie, frameSec);
+    return posterImage(movie);
+}
+
+QDateTime dateOf(const platform::plist::Value& value) {
+    const platform::plist::Date* date = value.asDate();
+    if (!date) return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date->secondsSince1970 * 1000.0), Qt::UTC);
+}
+
+bool hasPicture(const MovieFile& movie) { return movie.facts().displayWidth > 0 && movie.facts().displayHeight > 0; }
+
+using ObjectSet = std::unordered_set<const platform::objectstore::ManagedObject*>;
+
+ObjectSet heldObjects(const platform::objectstore::ManagedObject& object, QStringView relation) {
+    ObjectSet held;
+    for (const FileItemManager::ObjectRef& other : object.relatedObjects(relation)) held.insert(other.get());
+    return held;
+}
+
+bool holds(const std::vector<FileItemManager::ObjectRef>& objects, const FileItemManager::ObjectRef& object) {
+    return std::find(objects.begin(), objects.end(), object) != objects.end();
+}
+
+}  // namespace
+
+// Marks the manager busy for the life of one run, so a run started from an alert's nested
+// event loop is refused instead of interleaving with this one.
+class FileItemManager::BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+};
+
+FileItemManager::FileItemManager(TBArrayController& records, Cinebrook_AppDelegate& appDelegate, LogPresenter& viewLog,
+                                 ProgressPresenter& viewProcStatus, AlertPresenter& alerts)
+    : records_(records), appDelegate_(appDelegate), viewLog_(viewLog), viewProcStatus_(viewProcStatus), alerts_(alerts) {
+    didSaveToken_ = appDelegate_.addDidSaveHandler([this] { removeFilesOfSavedRemovals(); });
+}
+
+FileItemManager::~FileItemManager() { appDelegate_.removeDidSaveHandler(didSaveToken_); }
+
+void FileItemManager::resetImportState() {
+    targetCount_ = 0;
+    invalidCount_ = 0;
+    logString_.clear();
+}
+
+bool FileItemManager::importItemWithFilePaths(const QStringList& paths, const ObjectRef& targetItem, int targetType) {
+    if (busy_) return false;
+    const BusyScope busy(busy_);
+    resetImportState();
+
+    bool isErr = false;
+    const QStringList accepted = getImportFilePaths(paths, isErr);
+    if (isErr) {
+        dialogExtension_::displayMessage(alerts_, this, alertKind,
+                                         QStringLiteral("Can not import over %1 files at one time.").arg(IMPORT_OVER_MAX_COUNT),
+                                         QStringLiteral("Please import at several times."), QStringLiteral("Cancel"));
+        return false;
+    }
+    if (!confirmImportSize(static_cast<int>(accepted.size()))) return false;
+
+    if (!accepted.isEmpty()) {
+        const PlaylistChoice choice = choosePlaylistLink(targetItem, targetType);
+        if (choice == PlaylistChoice::Cancel) return false;
+        const std::vector<ObjectRef> inserted = insertFilelistWithFilePaths(accepted);
+        if (!inserted.empty() && choice == PlaylistChoice::Link) addRelationToPlaylist(targetItem, inserted);
+    }
+
+    if (invalidCount_ > 0)
+        reportSkippedFiles(QStringLiteral("Can not import some items."), QStringLiteral("Please check import log."),
+                           QStringLiteral("Import Log"));
+    return true;
+}
+
+bool FileItemManager::confirmImportSize(int acceptedCount) {
+    if (acceptedCount <= IMPORT_ALERT_MAX_COUNT) return true;
+    const QString message =
+        QStringLiteral("Importing over %1 (%2) files.\nContinue import?").arg(IMPORT_ALERT_MAX_COUNT).arg(acceptedCount);
+    return dialogExtension_::displayMessage(alerts_, this, alertKind, message,
+                                            QStringLiteral("It needs much time for importing."),
+                                            QStringLiteral("Import,Cancel")) == firstButtonAnswer;
+}
+
+FileItemManager::PlaylistChoice FileItemManager::choosePlaylistLink(const ObjectRef& targetItem, int targetType) {
+    if (!targetItem || targetItem->boolValue(recordKeys::isFolder)) return PlaylistChoice::NoLink;
+    if (!userDefaultsExtension_::defaultBoolValue(QStringLiteral("optShowAlertAddToPlaylist")))
+        return PlaylistChoice::Link;
+    const QString icon = QStringLiteral("icon_alert_playlist");
+    const QString title = targetItem->stringValue(recordKeys::title);
+    if (targetType == targetDroppedOnPlaylist) {
+        const int answer = dialogExtension_::displayMessageWithIcon(
+            alerts_, this, icon, QStringLiteral("Add item to Playlist \"%1\"").arg(title), QString(),
+            QStringLiteral("Add,Cancel"));
+        return answer == firstButtonAnswer ? PlaylistChoice::Link : PlaylistChoice::Cancel;
+    }
+    const int answer = dialogExtension_::displayMessageWithIcon(
+        alerts_, this, icon, QStringLiteral("Playlist \"%1\" is selected.").arg(title),
+        QStringLiteral("Add item to playlist"), QStringLiteral("Add,Skip,Cancel"));
+    if (answer == firstButtonAnswer) return PlaylistChoice::Link;
+    if (answer == secondButtonAnswer) return PlaylistChoice::NoLink;
+    return PlaylistChoice::Cancel;
+}
+
+void FileItemManager::reportSkippedFiles(const QString& message, const QString& informativeText,
+                                         const QString& logTitle) {
+    const int answer = dialogExtension_::displayMessage(alerts_, this, alertKind, message, informativeText,
+                                                        QStringLiteral("OK,Log"));
+    if (answer != secondButtonAnswer) return;
+    viewLog_.presentLog(logTitle, logString_);
+}
+
+QSet<QString> FileItemManager::libraryFilePaths() const {
+    const std::vector<ObjectRef> items = records_.getAllObjects(recordKeys::filelist);
+    QSet<QString> paths;
+    paths.reserve(static_cast<qsizetype>(items.size()));
+    for (const ObjectRef& item : items) paths.insert(item->stringValue(recordKeys::filePath));
+    return paths;
+}
+
+QStringList FileItemManager::getImportFilePaths(const QStringList& paths, bool& isErr) {
+    QSet<QString> checkedPaths = libraryFilePaths();
+    QStringList accepted;
+    for (const QString& path : paths) {
+        accepted += getTargetFilePaths(path, checkedPaths, isErr);
+        if (isErr) break;
+    }
+    return accepted;
+}
+
+void FileItemManager::skip(const QString& lineFormat, const QString& shownPath) {
+    ++invalidCount_;
+    appendLogString(lineFormat.arg(shownPath));
+}
+
+QStringList FileItemManager::getTargetFilePaths(const QString& path, QSet<QString>& checkedPaths, bool& isErr) {
+    if (++targetCount_ > IMPORT_OVER_MAX_COUNT) {
+        isErr = true;
+        return {};
+    }
+    const std::optional<QString> resolved = fileAttributeExtension_::resolveAliasFileWithPath(path);
+    if (!resolved) {
+        skip(QStringLiteral("Original file is not found : %1\n"), path);
+        return {};
+    }
+    const QString& resolvedPath = *resolved;
+    if (checkedPaths.contains(resolvedPath)) {
+        skip(QStringLiteral("Already imported : %1\n"), path);
+        return {};
+    }
+    checkedPaths.insert(resolvedPath);
+
+    const int found = fileAttributeExtension_::checkFileExist(resolvedPath);
+    if (found == 0) {
+        skip(QStringLiteral("File is not found : %1\n"), resolvedPath);
+        return {};
+    }
+    const bool isDir = found == 2;
+    if (isSilentlySkippedName(displayName(resolvedPath))) return {};
+    if (!checkAcceptFilePath(resolvedPath, isDir)) {
+        skip(QStringLiteral("Not importable : %1\n"), resolvedPath);
+        return {};
+    }
+    if (!userDefaultsExtension_::defaultBoolValue(QStringLiteral("optImportCopyProtectedVideo")) && isProtectedMovie(resolvedPath)) {
+        skip(QStringLiteral("Copy protected video : %1\n"), resolvedPath);
+        return {};
+    }
+    // A top-level alias keeps its own path; its record resolves it again.
+    if (!isDir) return {path};
+    return folderFilePaths(resolvedPath, checkedPaths, isErr);
+}
+
+QStringList FileItemManager::folderFilePaths(const QString& folder, QSet<QString>& checkedPaths, bool& isErr) {
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList accepted;
+    for (const QString& name : names) {
+        const QString entryPath = QStringLiteral("%1/%2").arg(folder, name);
+        const std::optional<QString> entry = fileAttributeExtension_::resolveAliasFileWithPath(entryPath);
+        if (entry) {
+            accepted += getTargetFilePaths(*entry, checkedPaths, isErr);
+        } else if (!isSilentlySkippedName(name)) {
+            // A link whose target is gone: visited like any entry, and the user learns of it.
+            if (++targetCount_ > IMPORT_OVER_MAX_COUNT) isErr = true;
+            else skip(QStringLiteral("File is not found : %1\n"), entryPath);
+        }
+        if (isErr) break;
+    }
+    return accepted;
+}
+
+bool FileItemManager::checkAcceptFilePath(const QString& path, bool isDir) const {
+    if (QFileInfo(path).suffix().toLower() == u"app") return false;
+    return isDir || openMovie(path) != nullptr;
+}
+
+bool FileItemManager::isProtectedMovie(const QString& path) const {
+    return movieAttributeExtension_::contentTypeOfFile(path) == movieAttributeExtension_::protectedMpeg4ContentType;
+}
+
+std::vector<FileItemManager::ObjectRef> FileItemManager::insertFilelistWithFilePaths(const QStringList& paths) {
+    const int frameType = userDefaultsExtension_::defaultThumbsFrameType();
+    const float frameSec = userDefaultsExtension_::defaultThumbsFrameSec();
+    const bool thumbsFolderUsable = thumbsExtension_::checkAndCreateThumbsFolder(nullptr);
+    ItemIdentifierCounter counter = ItemIdentifierCounter::forLibraryItems(records_);
+    ObjectContext* context = appDelegate_.managedObjectContext();
+
+    const int total = static_cast<int>(paths.size());
+    viewProcStatus_.initProcStatus(QStringLiteral("Importing Items"), QString(), 0, total);
+    std::vector<ObjectRef> inserted;
+    for (int index = 0; index < total; ++index) {
+        const QString resolvedPath = fileAttributeExtension_::resolveAliasFileWithPath(paths[index]).value_or(paths[index]);
+        const QString uniqueId = issueUnusedIdentifier(counter);
+        QString title = displayName(resolvedPath);
+        const platform::plist::Dictionary attributes = fileAttributeExtension_::getFileAttribute(resolvedPath);
+        const bool exists = attributes.at("fileExist").toBool();
+        viewProcStatus_.updateProcStatus(index + 1, title);
+
+        const std::unique_ptr<MovieFile> movie = openMovie(resolvedPath);
+        if (!movie || !context) continue;
+        const int playTime = wholeSeconds(*movie);
+        const int width = movie->facts().displayWidth;
+        const int height = movie->facts().displayHeight;
+        const bool hasImage = hasPicture(*movie);
+        if (movie->facts().title && !movie->facts().title->empty()) title = QString::fromStdString(*movie->facts().title);
+        if (thumbsFolderUsable && hasImage)
+            thumbsExtension_::createThumbsImage(thumbnailPicture(*movie, frameType, frameSec), uniqueId, false, nullptr);
+
+        const ObjectRef record = context->insertObject(recordKeys::filelist);
+        record->setValue(recordKeys::filePath, resolvedPath);
+        record->setValue(recordKeys::fileTypeName, exists ? QString::fromStdString(attributes.at("fileTypeName").toString()) : QString());
+        record->setValue(recordKeys::title, title);
+        record->setValue(recordKeys::playTime, playTime);
+        // The store keeps 64 bits, so files of 2 GiB and more keep their true size.
+        record->setValue(recordKeys::fileSize, exists ? QFileInfo(resolvedPath).size() : qint64{0});
+        record->setValue(recordKeys::imageWidth, width);
+        record->setValue(recordKeys::imageHeight, height);
+        record->setValue(recordKeys::hasImage, hasImage);
+        record->setValue(recordKeys::labelColorNo, 0);
+        record->setValue(recordKeys::uniqueId, uniqueId);
+        record->setValue(recordKeys::addDate, QDateTime::currentDateTimeUtc());
+        if (exists) record->setValue(recordKeys::fileDate, dateOf(attributes.at("fileDate")));
+        inserted.push_back(record);
+    }
+
+    counter.store();
+    viewProcStatus_.closeProcStatus(true);
+    if (!thumbsFolderUsable)
+        dialogExtension_::displayMessage(alerts_, this, alertKind, QStringLiteral("Can not create thumbnails folder."),
+                                         QStringLiteral("Please check \"%1\"").arg(thumbsExtension_::getThumbsFolderPath()),
+                                         QStringLiteral("OK"));
+    return inserted;
+}
+
+void FileItemManager::createItemThumbsImageWithItems(const std::vector<ObjectRef>& items) {
+    if (busy_) return;
+    const BusyScope busy(busy_);
+    if (!thumbsExtension_::checkAndCreateThumbsFolder(&alerts_)) return;
+
+    logString_.clear();
+    const int total = static_cast<int>(items.size());
+    viewProcStatus_.initProcStatus(QStringLiteral("Creating Thumbnails"), QString(), 0, total);
+    const int frameType = userDefaultsExtension_::defaultThumbsFrameType();
+    const float frameSec = userDefaultsExtension_::defaultThumbsFrameSec();
+
+    int errorCount = 0;
+    for (int index = 0; index < total; ++index) {
+        const ObjectRef& item = items[static_cast<std::size_t>(index)];
+        viewProcStatus_.updateProcStatus(index + 1, item->stringValue(recordKeys::title));
+        const QString filePath = item->stringValue(recordKeys::filePath);
+        if (fileAttributeExtension_::checkFileExist(filePath) != 1) {
+            ++errorCount;
+            appendLogString(QStringLiteral("File is not found : %1\n").arg(filePath));
+            continue;
+        }
+        const std::unique_ptr<MovieFile> movie = openMovie(filePath);
+        if (!movie || !hasPicture(*movie)) {
+            ++errorCount;
+            appendLogString(QStringLiteral("Can not create image : %1\n").arg(filePath));
+            continue;
+        }
+        thumbsExtension_::createThumbsImage(thumbnailPicture(*movie, frameType, frameSec), item->stringValue(recordKeys::uniqueId),
+                                            false, nullptr);
+    }
+
+    viewProcStatus_.closeProcStatus(true);
+    if (errorCount > 0)
+        reportSkippedFiles(QStringLiteral("Can not create some images."), QStringLiteral("Please check error log."),
+                           QStringLiteral("Create Error"));
+}
+
+// A thumbnail or chapter folder without a record belongs to an item of a store that was set
+// aside (it could not be read): a new item must not take it over.
+QString FileItemManager::issueUnusedIdentifier(ItemIdentifierCounter& counter) const {
+    for (;;) {
+        const QString uniqueId = counter.issue();
+        if (!QFileInfo::exists(thumbsExtension_::getThumbsImagePath(uniqueId)) &&
+            !QFileInfo::exists(chapterExtension_::getChapterFolderPath(uniqueId)))
+            return uniqueId;
+    }
+}
+
+void FileItemManager::removeFilelistWithItems(const std::vector<ObjectRef>& items) {
+    ObjectContext* context = appDelegate_.managedObjectContext();
+    for (const ObjectRef& item : items) {
+        removedIdentifiers_.insert(item->stringValue(recordKeys::uniqueId));
+        if (context) context->deleteObject(item);
+    }
+}
+
+// The files of removed items go once the store no longer holds them; an item brought back by
+// undo before the save keeps its pictures.
+void FileItemManager::removeFilesOfSavedRemovals() {
+    if (removedIdentifiers_.isEmpty()) return;
+    QSet<QString> stored;
+    for (const ObjectRef& item : records_.getAllObjects(recordKeys::filelist))
+        stored.insert(item->stringValue(recordKeys::uniqueId));
+    for (const QString& uniqueId : std::as_const(removedIdentifiers_)) {
+        if (stored.contains(uniqueId)) continue;
+        thumbsExtension_::removeThumbsImage(uniqueId);
+        chapterExtension_::removeChapterFolder(uniqueId);
+    }
+    removedIdentifiers_.clear();
+}
+
+void FileItemManager::addRelationToPlaylist(const ObjectRef& playlist, const std::vector<ObjectRef>& items) {
+    if (!playlist || items.empty()) return;
+    // Looked up in a set: a playlist may hold a large part of the library.
+    ObjectSet playlistItems = heldObjects(*playlist, recordKeys::rltFilelist);
+    for (const ObjectRef& item : items) {
+        if (!holds(item->relatedObjects(recordKeys::rltPlaylist), playlist) && item->addRelatedObject(recordKeys::rltPlaylist, playlist))
+            playlistItems.insert(item.get());  // the store links the inverse side with it
+        if (!playlistItems.contains(item.get()) && playlist->addRelatedObject(recordKeys::rltFilelist, item))
+            playlistItems.insert(item.get());
+    }
+}
+
+void FileItemManager::removeRelationFromPlaylist(const ObjectRef& playlist, const std::vector<ObjectRef>& items) {
+    if (!playlist || items.empty()) return;
+    ObjectSet playlistItems = heldObjects(*playlist, recordKeys::rltFilelist);
+    for (const ObjectRef& item : items) {
+        if (holds(item->relatedObjects(recordKeys::rltPlaylist), playlist) && item->removeRelatedObject(recordKeys::rltPlaylist, playlist))
+            playlistItems.erase(item.get());
+        if (playlistItems.contains(item.get()) && playlist->removeRelatedObject(recordKeys::rltFilelist, item))
+            playlistItems.erase(item.get());
+    }
+}
+
+}  // namespace cinebrook

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ManagedObject.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace cinebrook {
+
+class AlertPresenter;
+class Cinebrook_AppDelegate;
+class ItemIdentifierCounter;
+class TBArrayController;
+class LogPresenter;
+class ProgressPresenter;
+
+// Turns files and folders into library items: walks the paths (folders recursively, aliases
+// resolved), refuses or questions large imports, skips what cannot or must not be imported
+// with one log line each, makes one "filelist" record with a thumbnail per movie and may link
+// the new items to a playlist. Also renews thumbnails, removes items with their pictures and
+// links or unlinks items and playlists. Runs synchronously on the main thread; the context is
+// never saved here.
+class FileItemManager {
+public:
+    using ObjectRef = platform::objectstore::ObjectRef;
+
+    static constexpr int IMPORT_ALERT_MAX_COUNT = 50;  // more accepted files: ask first
+    static constexpr int IMPORT_OVER_MAX_COUNT = 500;  // more visited paths: refuse
+
+    // How the target playlist was chosen.
+    static constexpr int targetShownInMainWindow = 0;
+    static constexpr int targetDroppedOnPlaylist = 1;
+
+    FileItemManager(TBArrayController& records, Cinebrook_AppDelegate& appDelegate, LogPresenter& viewLog,
+                    ProgressPresenter& viewProcStatus, AlertPresenter& alerts);
+    ~FileItemManager();
+    FileItemManager(const FileItemManager&) = delete;
+    FileItemManager& operator=(const FileItemManager&) = delete;
+
+    // False when refused or cancelled, true otherwise (also when nothing was imported). An
+    // alert's event loop may deliver another drop: while an import or thumbnail run is under
+    // way, a new one is refused at once with false.
+    bool importItemWithFilePaths(const QStringList& paths, const ObjectRef& targetItem, int targetType);
+
+    // The accepted file paths; isErr is set when more than IMPORT_OVER_MAX_COUNT paths were
+    // visited. Paths already in the library count as visited.
+    QStringList getImportFilePaths(const QStringList& paths, bool& isErr);
+    // The accepted file paths at or under one path; checkedPaths gains every resolved path met.
+    QStringList getTargetFilePaths(const QString& path, QSet<QString>& checkedPaths, bool& isErr);
+    // A folder, or a file the movie layer opens; never anything with the extension "app".
+    bool checkAcceptFilePath(const QString& path, bool isDir) const;
+    // One record per path whose movie opens, in path order.
+    std::vector<ObjectRef> insertFilelistWithFilePaths(const QStringList& paths);
+
+    // New thumbnails for the items; their records stay as they are.
+    void createItemThumbsImageWithItems(const std::vector<ObjectRef>& items);
+    // Deletes each item's record, and its thumbnail and chapter folder once a save stores
+    // the removal (until then an undo brings the item back whole); the movie file stays.
+    void removeFilelistWithItems(const std::vector<ObjectRef>& items);
+
+    // Both sides of the relation; never a record twice on one side.
+    void addRelationToPlaylist(const ObjectRef& playlist, const std::vector<ObjectRef>& items);
+    void removeRelationFromPlaylist(const ObjectRef& playlist, const std::vector<ObjectRef>& items);
+
+    void setLogString(const QString& text) { logString_ = text; }
+    const QString& logString() const { return logString_; }
+    void appendLogString(const QString& text) { logString_ += text; }
+
+    int targetCount() const { return targetCount_; }
+    int invalidCount() const { return invalidCount_; }
+    bool isBusy() const { return busy_; }
+
+private:
+    class BusyScope;
+    enum class PlaylistChoice { Link, NoLink, Cancel };
+
+    void resetImportState();
+    bool confirmImportSize(int acceptedCount);
+    PlaylistChoice choosePlaylistLink(const ObjectRef& targetItem, int targetType);
+    void reportSkippedFiles(const QString& message, const QString& informativeText, const QString& logTitle);
+    void skip(const QString& lineFormat, const QString& shownPath);
+    QStringList folderFilePaths(const QString& folder, QSet<QString>& checkedPaths, bool& isErr);
+    bool isProtectedMovie(const QString& path) const;
+    QSet<QString> libraryFilePaths() const;
+    QString issueUnusedIdentifier(ItemIdentifierCounter& counter) const;
+    void removeFilesOfSavedRemovals();
+
+    TBArrayController& records_;
+    Cinebrook_AppDelegate& appDelegate_;
+    LogPresenter& viewLog_;
+    ProgressPresenter& viewProcStatus_;
+    AlertPresenter& alerts_;
+
+    QSet<QString> removedIdentifiers_;  // items removed since the last save, files kept
+    int didSaveToken_ = 0;
+    QString logString_;
+    int targetCount_ = 0;
+    int invalidCount_ = 0;
+    bool busy_ = false;
+};
+
+}  // namespace cinebrook

@@ -1,0 +1,53 @@
+#include "DialogAlertPresenter.h"
+#include "Log.h"
+#include "MainInterface.h"
+#include "QuitSignalHandler.h"
+#include "RunningInstance.h"
+#include "StoreFolderLock.h"
+#include "UserDefaultsExtension.h"
+
+#include <QApplication>
+
+namespace {
+
+// The lock on the store folder is held by another process (another machine sharing the home
+// folder, or a Cinebrook that no longer answers): say so, and leave the store alone.
+int refuseSecondWriter(cinebrook::AlertPresenter& alerts, const QString& folder, const QString& failure) {
+    platform::logMessage("The library in %s is in use (%s)", qUtf8Printable(folder), qUtf8Printable(failure));
+    alerts.runModal({QStringLiteral("Cinebrook is already running."),
+                     QStringLiteral("Another Cinebrook uses the library in \"%1\". Quit it first, then start "
+                                    "Cinebrook again.")
+                         .arg(folder),
+                     {QStringLiteral("Quit")},
+                     QStringLiteral("icon_stop")});
+    return 1;
+}
+
+void bringForward(QWidget& window) {
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Cinebrook"));
+    // Closing the last shown window quits through the quit sequence (LastWindowCloseWatcher).
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::setLogIdentity("cinebrook");
+
+    if (cinebrook::RunningInstance::askToComeForward()) return 0;
+    cinebrook::DialogAlertPresenter alerts;
+    const QString storeFolder = cinebrook::userDefaultsExtension_::getAppSupportFolderPath();
+    const cinebrook::StoreFolderLock storeLock(storeFolder);
+    if (!storeLock.isHeld()) return refuseSecondWriter(alerts, storeFolder, storeLock.failure());
+
+    cinebrook::MainInterface interface(alerts);
+    cinebrook::RunningInstance runningInstance;
+    runningInstance.listen([&interface] { bringForward(interface.mainWindow()); });
+    const cinebrook::QuitSignalHandler quitSignals([&interface] { return interface.terminate(); });
+    interface.mainWindow().show();
+    return QApplication::exec();
+}

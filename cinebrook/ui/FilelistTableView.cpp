@@ -1,0 +1,345 @@
+#include "FilelistTableView.h"
+
+#include "ArrayController.h"
+#include "CMFilelistHeader.h"
+#include "CellAttributeExtension.h"
+#include "FilelistTableModel.h"
+#include "ItemDescTextCell.h"
+#include "ItemKindIcon.h"
+#include "NotificationCenter.h"
+#include "RecordKeys.h"
+#include "RoundImageCell.h"
+#include "TableColumnExtension.h"
+#include "TableColumnManager.h"
+#include "UserDefaultsExtension.h"
+#include "UserDefaultsWindowState.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace cinebrook {
+
+namespace prefs = userDefaultsExtension_;
+
+namespace {
+
+const QString fileNamesType = QStringLiteral("text/uri-list");
+
+// Lets the drag end before the import's alerts and progress window show.
+constexpr int dropHandOffMilliseconds = 100;
+
+}  // namespace
+
+FilelistTableView::FilelistTableView(ArrayController& filelistArrayController, QSlider* sliderRowHeight, QWidget* parent)
+    : QTableView(parent), filelistArrayController_(filelistArrayController),
+      model_(new FilelistTableModel(filelistArrayController, this)) {
+    awakeFromNib(sliderRowHeight);
+}
+
+FilelistTableView::~FilelistTableView() {
+    platform::NotificationCenter::defaultCenter().removeObserver(itemInfoObserver_);
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+}
+
+void FilelistTableView::awakeFromNib(QSlider* sliderRowHeight) {
+    setModel(model_);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(ExtendedSelection);
+    setEditTriggers(NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);  // long paths keep their start and their file name
+    setShowGrid(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+
+    const float rowHeight = prefs::defaultFloatValue(rowHeightKey);
+    if (sliderRowHeight) sliderRowHeight->setValue(static_cast<int>(std::lround(rowHeight)));
+    changeRowHeight(rowHeight);
+    if (sliderRowHeight)
+        connect(sliderRowHeight, &QSlider::valueChanged, this, [this](int value) { changeRowHeight(static_cast<float>(value)); });
+
+    setItemDelegateForColumn(FilelistTableModel::columnOf(QStringLiteral("image")), new RoundImageCell(this));
+    setItemDelegateForColumn(FilelistTableModel::columnOf(QStringLiteral("description")), new ItemDescTextCell(this));
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) emit playItemRequested();
+    });
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setFirstSectionMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(true);  // no gap, and no scroll bar, beside the last column
+    setDefaultColumnWidths();
+    prefs::setTableColumnState(header, columnStateKey);
+    if (!tcm_) tcm_ = std::make_unique<TableColumnManager>(*header);  // home positions as just restored
+    tableColumnExtension_::showTableColumns(
+        *tcm_, {recordKeys::fileTypeName, recordKeys::addDate, recordKeys::uniqueId}, columnStateKey);
+    prefs::setArrayControllerSortDescriptor(filelistArrayController_, sortDescriptorKey);
+    showSortIndicator();
+    connect(header, &QHeaderView::sectionClicked, this, &FilelistTableView::headerClicked);
+
+    cmFilelistHeader_ = new CMFilelistHeader(*this, this);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint& point) { cmFilelistHeader_->popup(header->mapToGlobal(point)); });
+
+    watchWindow();
+    itemInfoObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        "itemInfoDidChanged", nullptr, [this](const platform::Notification&) {
+            if (QThread::currentThread() == thread()) itemInfoDidChanged();
+            else QMetaObject::invokeMethod(this, &FilelistTableView::itemInfoDidChanged, Qt::QueuedConnection);
+        });
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FilelistTableView::pushSelectionToController);
+    connect(&filelistArrayController_, &ArrayController::selectionChanged, this, &FilelistTableView::pullSelectionFromController);
+    connect(&filelistArrayController_, &ArrayController::arrangedObjectsChanged, this, [this] {
+        pullSelectionFromController();
+        showSortIndicator();
+    });
+    pullSelectionFromController();
+
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(DragDrop);
+    setDropIndicatorShown(true);
+}
+
+void FilelistTableView::setDefaultColumnWidths() {
+    const struct {
+        const char* identifier;
+        int width;
+    } widths[] = {{"fileIcon", 24},  {"image", 80},     {"description", 200}, {"filePath", 210},    {"playTime", 60},
+                  {"fileSize", 70},  {"fileDate", 130}, {"fileTypeName", 80}, {"uniqueId", 80},     {"addDate", 130}};
+    for (const auto& column : widths)
+        horizontalHeader()->resizeSection(FilelistTableModel::columnOf(QString::fromLatin1(column.identifier)), column.width);
+}
+
+void FilelistTableView::changeRowHeight(float height) {
+    verticalHeader()->setDefaultSectionSize(std::max(1, static_cast<int>(std::lround(height))));
+    const std::vector<int> rows = selectedRows();
+    if (rows.empty()) return;
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() && selectionModel()->isRowSelected(current.row()) ? current.row() : rows.back();
+    const int column = horizontalHeader()->logicalIndexAt(0);
+    scrollTo(model_->index(row, std::max(column, 0)));
+}
+
+void FilelistTableView::changeColumnState(const QAction& sender) { tableColumnExtension_::setColumnState(*tcm_, sender); }
+
+bool FilelistTableView::isShowColumn(const QString& identifier) const {
+    return tableColumnExtension_::isShowColumnState(*tcm_, identifier);
+}
+
+void FilelistTableView::windowWillClose() {
+    prefs::saveTableColumnState(horizontalHeader(), columnStateKey);
+    prefs::saveArrayControllerSortDescriptor(filelistArrayController_, sortDescriptorKey);
+}
+
+void FilelistTableView::itemInfoDidChanged() {
+    model_->reloadData();
+    emit itemsReloaded();
+}
+
+void FilelistTableView::headerClicked(int section) {
+    const QString key = FilelistTableModel::sortKeyOf(section);
+    if (!key.isEmpty()) {
+        const auto& current = filelistArrayController_.sortDescriptors();
+        const bool sameKeyAscending = !current.empty() && current.front().key == key && current.front().ascending;
+        model_->sort(section, sameKeyAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    showSortIndicator();  // the header flipped its own indicator on the click
+}
+
+void FilelistTableView::showSortIndicator() {
+    const auto& descriptors = filelistArrayController_.sortDescriptors();
+    int section = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (!descriptors.empty()) {
+        for (int column = 0; column < model_->columnCount(); ++column)
+            if (FilelistTableModel::sortKeyOf(column) == descriptors.front().key) section = column;
+        order = descriptors.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    }
+    horizontalHeader()->setSortIndicator(section, order);
+}
+
+std::vector<int> FilelistTableView::selectedRows() const {
+    std::set<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.insert(row);
+    return {rows.begin(), rows.end()};
+}
+
+void FilelistTableView::pushSelectionToController() {
+    if (syncingSelection_) return;
+    syncingSelection_ = true;
+    filelistArrayController_.setSelectionIndexes(selectedRows());
+    syncingSelection_ = false;
+}
+
+void FilelistTableView::pullSelectionFromController() {
+    if (syncingSelection_) return;
+    syncingSelection_ = true;
+    QItemSelection selection;
+    const int lastColumn = model_->columnCount() - 1;
+    for (int row : filelistArrayController_.selectionIndexes())
+        if (row < model_->rowCount()) selection.select(model_->index(row, 0), model_->index(row, lastColumn));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    syncingSelection_ = false;
+}
+
+bool FilelistTableView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) watchWindow();
+    return QTableView::event(event);
+}
+
+// The window that closes is the one the table is in; it can change while the owner places it.
+void FilelistTableView::watchWindow() {
+    QWidget* current = window();
+    if (current == watchedWindow_) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = current;
+    watchedWindow_->installEventFilter(this);
+}
+
+bool FilelistTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Close) windowWillClose();
+    return QTableView::eventFilter(watched, event);
+}
+
+// Control-click is the secondary click, as the right button.
+void FilelistTableView::mousePressEvent(QMouseEvent* event) {
+    const bool controlClick = event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier);
+    if (event->button() == Qt::RightButton || controlClick) rightMouseDown(event);
+    else QTableView::mousePressEvent(event);
+}
+
+void FilelistTableView::rightMouseDown(QMouseEvent* event) {
+    pressOpenedItemMenu_ = false;
+    const int row = rowAt(event->position().toPoint().y());
+    if (row < 0) {
+        event->ignore();  // below the rows: the click goes on as usual, the selection stays
+        return;
+    }
+    const QModelIndex clicked = model_->index(row, std::max(horizontalHeader()->logicalIndexAt(0), 0));
+    const auto command = selectedRows().size() > 1 ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+    selectionModel()->select(clicked, command | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(clicked, QItemSelectionModel::NoUpdate);
+    if (cmFilelist_) {
+        cmFilelist_->popup(event->globalPosition().toPoint());
+        pressOpenedItemMenu_ = event->button() == Qt::RightButton;
+    }
+    event->accept();
+}
+
+// The right button's context-menu event follows its press, which has opened the menu already.
+void FilelistTableView::contextMenuEvent(QContextMenuEvent* event) {
+    const bool handledByPress = pressOpenedItemMenu_ && event->reason() == QContextMenuEvent::Mouse;
+    pressOpenedItemMenu_ = false;
+    if (handledByPress) event->accept();
+    else QTableView::contextMenuEvent(event);
+}
+
+QImage FilelistTableView::dragImage(int rowCount) {
+    QImage image(65, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    namespace cells = cellAttributeExtension_;
+    cells::drawLabelAndString(painter, QRectF(image.rect()), QString::number(rowCount), 12, Qt::white, Qt::red,
+                              cells::alignRight, cells::valignTop, 6, 2, 7.0);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);  // behind the label
+    painter.setOpacity(0.8);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF((65 - 24) / 2.0, (40 - 24) / 2.0, 24, 24),
+                      itemKindIcon_::drawItemKindImage(QStringLiteral("icon_video"), 24));
+    return image;
+}
+
+// Towards other applications only a link is offered: the files stay where they are.
+void FilelistTableView::startDrag(Qt::DropActions) {
+    QModelIndexList rows;
+    for (int row : selectedRows()) rows.append(model_->index(row, 0));
+    QMimeData* data = model_->mimeData(rows);
+    if (!data) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(QPixmap::fromImage(dragImage(static_cast<int>(rows.size()))));
+    drag->exec(Qt::LinkAction, Qt::LinkAction);
+}
+
+QAbstractItemView::DropIndicatorPosition FilelistTableView::dropPositionAt(const QPoint& viewportPoint) const {
+    const QModelIndex index = indexAt(viewportPoint);
+    if (!index.isValid()) return rowAt(viewportPoint.y()) < 0 ? OnViewport : OnItem;
+    const QRect rect = visualRect(index);
+    const int margin = std::clamp(static_cast<int>(rect.height() / 5.5), 2, 12);
+    if (viewportPoint.y() - rect.top() < margin) return AboveItem;
+    if (rect.bottom() - viewportPoint.y() < margin) return BelowItem;
+    return OnItem;
+}
+
+bool FilelistTableView::validateDrop(const QMimeData* data, const QObject* source, DropIndicatorPosition position) const {
+    return data && source != this && data->hasFormat(fileNamesType) && !droppedFilePaths(data).isEmpty() &&
+           position != OnItem;
+}
+
+QStringList FilelistTableView::droppedFilePaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    return paths;
+}
+
+void FilelistTableView::dragEnterEvent(QDragEnterEvent* event) {
+    QTableView::dragEnterEvent(event);
+    if (event->mimeData() && event->source() != this && event->mimeData()->hasFormat(fileNamesType)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void FilelistTableView::dragMoveEvent(QDragMoveEvent* event) {
+    QTableView::dragMoveEvent(event);
+    if (validateDrop(event->mimeData(), event->source(), dropPositionAt(event->position().toPoint()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void FilelistTableView::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedFilePaths(event->mimeData());
+    const bool accepted = validateDrop(event->mimeData(), event->source(), dropPositionAt(event->position().toPoint()));
+    if (accepted) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        QTimer::singleShot(dropHandOffMilliseconds, this, [this, paths] { emit filesDropped(paths); });
+    } else {
+        event->ignore();
+    }
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+}
+
+}  // namespace cinebrook

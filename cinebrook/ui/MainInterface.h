@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ArrayController.h"
+#include "Cinebrook_AppDelegate.h"
+#include "FileItemManager.h"
+#include "FilelistTableView.h"
+#include "LastWindowCloseWatcher.h"
+#include "MainWindow.h"
+#include "RecordKeys.h"
+#include "TBArrayController.h"
+#include "TreeController.h"
+#include "ViewLog.h"
+#include "ViewMain.h"
+#include "ViewProcStatus.h"
+
+#include <memory>
+
+class QMenu;
+
+namespace cinebrook {
+
+class AlertPresenter;
+
+// Cinebrook's object graph, made in code: the application delegate, TBArrayController, the
+// shared array and tree controllers bound to the delegate's context (which opens the store),
+// the progress and log windows, the import manager, and the main window with its controller
+// ViewMain and its commands. Later windows join here. Made once the store lock is held: it
+// first clears away picture files that a crash left half written.
+class MainInterface {
+public:
+    explicit MainInterface(AlertPresenter& alerts);
+    ~MainInterface();
+    MainInterface(const MainInterface&) = delete;
+    MainInterface& operator=(const MainInterface&) = delete;
+
+    Cinebrook_AppDelegate& appDelegate() { return appDelegate_; }
+    TBArrayController& tbArrayController() { return tbArrayController_; }
+    ArrayController& filelistArrayController() { return filelistArrayController_; }
+    ArrayController& applistArrayController() { return applistArrayController_; }
+    TreeController& playlistTreeController() { return playlistTreeController_; }
+    ViewLog& viewLog() { return viewLog_; }
+    ViewProcStatus& viewProcStatus() { return viewProcStatus_; }
+    FileItemManager& fileItemManager() { return fileItemManager_; }
+    MainWindow& mainWindow() { return *mainWindow_; }
+    ViewMain& viewMain() { return *viewMain_; }
+
+    // The Item menu of the menu bar and the context menu of the item list: the same
+    // commands, each enabled by the controller's state.
+    QMenu* itemMenu() const { return itemMenu_; }
+    QMenu* cmFilelist() const { return cmFilelist_.get(); }
+    FilelistTableView& filelistTableView() const { return *filelistTableView_; }
+
+    // The quit command: runs the quit sequence and, when it lets the program go, ends the
+    // event loop. True when quitting. Once the program goes, later calls (the windows closing
+    // on the way out) answer true without asking again; a call made while the sequence asks
+    // its questions answers false.
+    bool terminate();
+
+private:
+    struct ItemCommands {
+        QAction* play = nullptr;
+        QAction* importFiles = nullptr;
+        QAction* showInFileManager = nullptr;
+        QAction* newThumbnails = nullptr;
+        QAction* remove = nullptr;
+    };
+
+    void bindControllers();
+    void connectCommands();
+    void connectViewMain();
+    void buildItemMenus();
+    void buildItemTable();
+    void updateItemCommands();
+
+    Cinebrook_AppDelegate appDelegate_;
+    TBArrayController tbArrayController_;
+    ArrayController filelistArrayController_{recordKeys::filelist};
+    ArrayController applistArrayController_{recordKeys::applist};
+    TreeController playlistTreeController_{recordKeys::playlist, recordKeys::parent};
+    ViewLog viewLog_;
+    ViewProcStatus viewProcStatus_;
+    FileItemManager fileItemManager_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<ViewMain> viewMain_;
+    QMenu* itemMenu_ = nullptr;
+    std::unique_ptr<QMenu> cmFilelist_;
+    ItemCommands itemCommands_;
+    FilelistTableView* filelistTableView_ = nullptr;  // owned by the window
+    std::unique_ptr<LastWindowCloseWatcher> lastWindowCloseWatcher_;
+    bool quitSequenceRunning_ = false;
+    bool quitting_ = false;
+};
+
+}  // namespace cinebrook

@@ -1,0 +1,140 @@
+#include "ViewProcStatus.h"
+
+#include "UserDefaultsExtension.h"
+#include "UserDefaultsWindowState.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cinebrook {
+
+namespace {
+
+const QString frameKey = QStringLiteral("rectWindowProc");
+
+// The bar runs in steps fine enough that a 0.0 to 1.0 fraction shows without visible rounding.
+constexpr int barSteps = 1000;
+constexpr int windowWidth = 420;
+
+}  // namespace
+
+ViewProcStatus::ViewProcStatus(QObject* parent) : QObject(parent), procStatusWindow_(std::make_unique<QWidget>()) {
+    buildWindow();
+    closeTimer_.setSingleShot(true);
+    closeTimer_.setInterval(closeDelayMilliseconds);
+    // A QTimer also fires inside nested event loops, so the close happens while a modal
+    // alert (such as the summary after an import) is on screen.
+    connect(&closeTimer_, &QTimer::timeout, this, &ViewProcStatus::closeProcStatusWindow);
+    procStatusWindow_->installEventFilter(this);
+}
+
+ViewProcStatus::~ViewProcStatus() { procStatusWindow_->removeEventFilter(this); }
+
+void ViewProcStatus::buildWindow() {
+    QWidget& window = *procStatusWindow_;
+    window.setObjectName(QStringLiteral("procStatusWindow"));
+    // A tool window above the others, so it stays visible over the main window while the
+    // work runs.
+    window.setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    txtTargetName_ = new QLabel(&window);
+    txtTargetName_->setObjectName(QStringLiteral("txtTargetName"));
+    txtTargetName_->setTextFormat(Qt::PlainText);
+    progProcStatus_ = new QProgressBar(&window);
+    progProcStatus_->setObjectName(QStringLiteral("progProcStatus"));
+    progProcStatus_->setRange(0, barSteps);
+    progProcStatus_->setValue(0);
+    progProcStatus_->setTextVisible(false);
+    txtProcStatus_ = new QLabel(&window);
+    txtProcStatus_->setObjectName(QStringLiteral("txtProcStatus"));
+    txtProcStatus_->setTextFormat(Qt::PlainText);
+    txtProcStatus_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(txtTargetName_);
+    column->addWidget(progProcStatus_);
+    column->addWidget(txtProcStatus_);
+    window.setFixedWidth(windowWidth);
+    window.adjustSize();
+    centreWindow();
+}
+
+// The stored frame is only written: the window always opens in the middle of the screen.
+void ViewProcStatus::centreWindow() {
+    QWidget& window = *procStatusWindow_;
+    QScreen* screen = window.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    window.move(area.x() + (area.width() - window.width()) / 2, area.y() + (area.height() - window.height()) / 2);
+}
+
+void ViewProcStatus::initProcStatus(const QString& title, const QString& targetName, int procCount, int totalCount) {
+    setTotalCount(totalCount);
+    clearCloseTimer();
+    updateProcStatus(procCount, targetName);
+    procStatusWindow_->setWindowTitle(title);
+    openProcStatusWindow();
+}
+
+void ViewProcStatus::updateProcStatus(int procCount, const QString& targetName) {
+    if (totalCount_ >= 1) {
+        txtProcStatus_->setText(QStringLiteral("%1 of %2").arg(procCount).arg(totalCount_));
+        const double fraction = static_cast<double>(procCount) / totalCount_;
+        progProcStatus_->setValue(std::clamp(static_cast<int>(std::lround(fraction * barSteps)), 0, barSteps));
+    } else {
+        txtProcStatus_->clear();
+        progProcStatus_->setValue(0);
+    }
+    txtTargetName_->setText(targetName);
+    progProcStatus_->repaint();
+    txtTargetName_->repaint();
+    txtProcStatus_->repaint();
+}
+
+void ViewProcStatus::closeProcStatus(bool afterDelay) {
+    if (afterDelay) closeProcStatusWindowWithTimer();
+    else closeProcStatusWindow();
+}
+
+void ViewProcStatus::openProcStatusWindow() {
+    QWidget& window = *procStatusWindow_;
+    if (!window.isVisible()) centreWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void ViewProcStatus::closeProcStatusWindow() {
+    if (procStatusWindow_->isVisible()) procStatusWindow_->close();
+}
+
+void ViewProcStatus::closeProcStatusWindowWithTimer() { closeTimer_.start(); }
+
+void ViewProcStatus::clearCloseTimer() { closeTimer_.stop(); }
+
+QString ViewProcStatus::countText() const { return txtProcStatus_->text(); }
+
+QString ViewProcStatus::targetNameText() const { return txtTargetName_->text(); }
+
+double ViewProcStatus::progressValue() const {
+    return static_cast<double>(progProcStatus_->value()) / barSteps;
+}
+
+// Every way the window closes (the timer, code, the user) passes here.
+bool ViewProcStatus::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == procStatusWindow_.get() && event->type() == QEvent::Close && procStatusWindow_->isVisible()) windowWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+void ViewProcStatus::windowWillClose() {
+    clearCloseTimer();
+    userDefaultsExtension_::saveWindowRect(procStatusWindow_.get(), frameKey);
+}
+
+}  // namespace cinebrook

@@ -1,0 +1,333 @@
+#include "CommandResult.h"
+#include "PeerProcess.h"
+#include "ProgramSearch.h"
+#include "ScratchFolder.h"
+#include "WindowCloseRequest.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sstream>
+#include <thread>
+
+namespace cinebrook::testing {
+namespace {
+
+using namespace platform::testpeers;
+using namespace std::chrono_literals;
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class CinebrookProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"Xvfb", "xdotool"})
+            if (!findProgram(program)) GTEST_SKIP() << program << " is not installed";
+        xvfb_ = std::make_unique<XvfbServer>(scratch_.path() / "xvfb.log", std::vector<std::string>{"-screen", "0", "1024x768x24"});
+        std::filesystem::create_directories(home());
+    }
+
+    std::filesystem::path home() const { return scratch_.path() / "home"; }
+    std::filesystem::path storeFolder() const { return scratch_.path() / "data" / "Cinebrook"; }
+    std::filesystem::path storeFile() const { return storeFolder() / "Cinebrook.xml"; }
+    std::filesystem::path runtimeFolder(const std::string& name = "runtime") const { return scratch_.path() / name; }
+
+    // runtime: the runtime folder's name, another for a Cinebrook on another machine.
+    std::unique_ptr<PeerProcess> startProgram(const std::string& runtime = "runtime") {
+        const std::string base = scratch_.path().string();
+        std::filesystem::create_directories(runtimeFolder(runtime));
+        ::chmod(runtimeFolder(runtime).c_str(), 0700);
+        return std::make_unique<PeerProcess>(PeerProcess::Options{
+            {CINEBROOK_PROGRAM},
+            {"HOME=" + home().string(), "XDG_DATA_HOME=" + base + "/data", "XDG_CONFIG_HOME=" + base + "/config",
+             "XDG_RUNTIME_DIR=" + runtimeFolder(runtime).string(), "DISPLAY=" + xvfb_->displayName(),
+             "QT_QPA_PLATFORM=xcb"},
+            {},
+            scratch_.path() / ("cinebrook-" + std::to_string(++started_) + ".log")});
+    }
+
+    // A folder of movies to import: clip.mp4, and notes.txt when withSkippedFile.
+    std::filesystem::path movieFolder(bool withSkippedFile) {
+        const std::filesystem::path folder = scratch_.path() / "movies";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(CINEBROOK_TEST_MOVIES "/clip.mp4", folder / "clip.mp4",
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (withSkippedFile) std::ofstream(folder / "notes.txt") << "not a movie\n";
+        return folder;
+    }
+
+    // Item > Import..., the folder's path typed into the open panel. True once the import has
+    // made its first item's thumbnail (the import runs in one go after that).
+    bool importThroughTheMenu(const std::filesystem::path& folder, const std::string& window, PeerProcess& program);
+    // The program's shown alert, a window other than `except`; "" when none shows within 60 s.
+    std::string waitForOtherWindow(PeerProcess& program, const std::string& except);
+    // Imports a folder with a file the import skips, and opens the log from the alert.
+    std::string openImportLog(const std::string& window, PeerProcess& program);
+    bool windowShown(const std::string& title, PeerProcess& program) {
+        return xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program.pid()), "--name", title}, program)
+                   .exitStatus == 0;
+    }
+    bool storeHoldsTheClip() const { return fileText(storeFile()).find((scratch_.path() / "movies" / "clip.mp4").string()) != std::string::npos; }
+
+    // A command that does not finish counts as failed, with what the program logged.
+    CommandResult xdotool(std::vector<std::string> arguments, PeerProcess& program) {
+        arguments.insert(arguments.begin(), {"env", "DISPLAY=" + xvfb_->displayName(), "xdotool"});
+        try {
+            return runCommand(arguments, 60s);
+        } catch (const std::runtime_error& error) {
+            return {-1, std::string(error.what()) + "\nprogram log:\n" + program.logText()};
+        }
+    }
+
+    std::string waitForWindow(const std::string& title, PeerProcess& program,
+                              std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+    ScratchFolder scratch_;
+    std::unique_ptr<XvfbServer> xvfb_;
+    int started_ = 0;
+};
+
+// The id of the program's shown window with that title; "" when the program ends or none
+// shows within the limit.
+std::string CinebrookProgramTest::waitForWindow(const std::string& title, PeerProcess& program,
+                                               std::chrono::milliseconds limit) {
+    for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
+        if (!program.isRunning()) return {};
+        CommandResult found = xdotool(
+            {"search", "--all", "--onlyvisible", "--pid", std::to_string(program.pid()), "--name", title}, program);
+        if (found.exitStatus == 0) return found.output.substr(0, found.output.find('\n'));
+        std::this_thread::sleep_for(100ms);
+    }
+    return {};
+}
+
+std::string CinebrookProgramTest::waitForOtherWindow(PeerProcess& program, const std::string& except) {
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+        if (!program.isRunning()) return {};
+        CommandResult found =
+            xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program.pid()), "--class", "cinebrook"},
+                    program);
+        std::istringstream windows(found.output);
+        for (std::string window; std::getline(windows, window);) {
+            if (window.empty() || window == except) continue;
+            // An alert has no title of its own and shows the program's name; the progress window
+            // ("Importing Items") stays a moment after an import, the open panel ("Open") may
+            // still be mapped while the import runs.
+            if (xdotool({"getwindowname", window}, program).output == "Cinebrook\n") return window;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return {};
+}
+
+bool CinebrookProgramTest::importThroughTheMenu(const std::filesystem::path& folder, const std::string& window,
+                                                PeerProcess& program) {
+    // Without a window manager keyboard focus follows the pointer. Keys sent while a loaded
+    // program is still busy may be lost, so the menu is asked for again until the panel shows.
+    std::string panel;
+    for (int attempt = 0; attempt < 4 && panel.empty(); ++attempt) {
+        if (xdotool({"mousemove", "--window", window, "200", "200", "click", "1", "key", "alt+i", "Down", "Return"}, program)
+                .exitStatus != 0)
+            return false;
+        panel = waitForWindow("^Open$", program, 15s);
+    }
+    if (panel.empty()) return false;
+    if (xdotool({"mousemove", "--window", panel, "100", "100", "type", folder.string()}, program).exitStatus != 0 ||
+        xdotool({"key", "Return"}, program).exitStatus != 0)
+        return false;
+    const std::filesystem::path thumbnail = storeFolder() / "thumbs" / "00000001.png";
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+        if (std::filesystem::exists(thumbnail)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+std::string CinebrookProgramTest::openImportLog(const std::string& window, PeerProcess& program) {
+    if (!importThroughTheMenu(movieFolder(true), window, program)) return {};
+    const std::string alert = waitForOtherWindow(program, window);  // "Can not import some items." OK, Log
+    if (alert.empty()) return {};
+    CommandResult geometry = xdotool({"getwindowgeometry", "--shell", alert}, program);
+    const auto number = [&](const std::string& name) {
+        const std::size_t at = geometry.output.find(name + "=");
+        return at == std::string::npos ? 0 : std::stoi(geometry.output.substr(at + name.size() + 1));
+    };
+    // "Log" is the right-hand button at the bottom; a click reaches it whatever has the focus.
+    const std::string x = std::to_string(number("WIDTH") - 45), y = std::to_string(number("HEIGHT") - 22);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (xdotool({"mousemove", "--window", alert, x, y, "click", "1"}, program).exitStatus != 0) return {};
+        if (std::string log = waitForWindow("^Import Log$", program, 15s); !log.empty()) return log;
+    }
+    return {};
+}
+
+bool exitsWithin(PeerProcess& program, std::chrono::milliseconds limit) {
+    for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
+        if (!program.isRunning()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return !program.isRunning();
+}
+
+TEST_F(CinebrookProgramTest, OpensItsWindowThenSavesAndQuitsFromTheKeyboard) {
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << "no window; the program logged:\n" << program->logText();
+    EXPECT_TRUE(std::filesystem::is_regular_file(storeFile())) << "the store is made at start";
+
+    // Without a window manager keyboard focus follows the pointer.
+    for (const std::vector<std::string>& step : {std::vector<std::string>{"mousemove", "--window", window, "200", "200", "click", "1"},
+                                                 std::vector<std::string>{"key", "ctrl+s"}, std::vector<std::string>{"key", "ctrl+q"}}) {
+        CommandResult done = xdotool(step, *program);
+        ASSERT_EQ(done.exitStatus, 0) << done.output;
+    }
+
+    ASSERT_TRUE(exitsWithin(*program, 10s)) << program->logText();
+    ASSERT_TRUE(program->waitStatus().has_value());
+    EXPECT_TRUE(WIFEXITED(*program->waitStatus()) && WEXITSTATUS(*program->waitStatus()) == 0) << program->logText();
+    EXPECT_TRUE(std::filesystem::is_regular_file(storeFile()));
+    if (auto xmllint = findProgram("xmllint")) {
+        CommandResult lint = runCommand({xmllint->string(), "--noout", storeFile().string()});
+        EXPECT_EQ(lint.exitStatus, 0) << lint.output;
+    }
+}
+
+bool exitedWith(PeerProcess& program, int status) {
+    return program.waitStatus() && WIFEXITED(*program.waitStatus()) && WEXITSTATUS(*program.waitStatus()) == status;
+}
+
+TEST_F(CinebrookProgramTest, TermSignalRunsTheQuitSequenceAndSavesWhatWasImported) {
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << program->logText();
+    ASSERT_TRUE(importThroughTheMenu(movieFolder(false), window, *program)) << program->logText();
+    EXPECT_FALSE(storeHoldsTheClip()) << "nothing is saved before the quit";
+
+    ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+
+    ASSERT_TRUE(exitsWithin(*program, 60s)) << program->logText();
+    EXPECT_TRUE(exitedWith(*program, 0)) << program->logText();
+    EXPECT_TRUE(storeHoldsTheClip()) << fileText(storeFile());
+}
+
+TEST_F(CinebrookProgramTest, ClosingTheMainWindowThenTheLogWindowQuitsAndSaves) {
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << program->logText();
+    const std::string log = openImportLog(window, *program);
+    ASSERT_FALSE(log.empty()) << program->logText();
+
+    ASSERT_TRUE(requestWindowClose(xvfb_->displayName(), window));
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
+         windowShown("^Cinebrook$", *program) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(windowShown("^Cinebrook$", *program));
+    EXPECT_TRUE(program->isRunning()) << "the log window is still shown";
+
+    ASSERT_TRUE(requestWindowClose(xvfb_->displayName(), log));
+
+    ASSERT_TRUE(exitsWithin(*program, 60s)) << program->logText();
+    EXPECT_TRUE(exitedWith(*program, 0)) << program->logText();
+    EXPECT_TRUE(storeHoldsTheClip()) << fileText(storeFile());
+}
+
+TEST_F(CinebrookProgramTest, ASecondStartBringsTheRunningMainWindowForwardAndEnds) {
+    auto first = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *first);
+    ASSERT_FALSE(window.empty()) << first->logText();
+    ASSERT_FALSE(openImportLog(window, *first).empty()) << first->logText();
+    ASSERT_TRUE(requestWindowClose(xvfb_->displayName(), window));
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
+         windowShown("^Cinebrook$", *first) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(windowShown("^Cinebrook$", *first));
+
+    auto second = startProgram();
+
+    ASSERT_TRUE(exitsWithin(*second, 60s)) << second->logText();
+    EXPECT_TRUE(exitedWith(*second, 0)) << second->logText();
+    EXPECT_FALSE(waitForWindow("^Cinebrook$", *first).empty()) << first->logText();
+    EXPECT_TRUE(first->isRunning());
+}
+
+struct LockCase {
+    const char* name;
+    bool holderIsAnotherCinebrook;  // else the test holds the lock and leaves a dead socket behind
+};
+
+void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+
+class CinebrookLockTest : public CinebrookProgramTest, public ::testing::WithParamInterface<LockCase> {
+protected:
+    // A socket file nobody listens on, as a Cinebrook that ended without cleaning up leaves.
+    void leaveDeadSocket() {
+        const std::string path = (runtimeFolder() / "Cinebrook").string();
+        std::filesystem::create_directories(runtimeFolder());
+        ::chmod(runtimeFolder().c_str(), 0700);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(socket);
+    }
+};
+
+TEST_P(CinebrookLockTest, ASecondWriterSaysSoAndEndsWithoutTouchingTheStore) {
+    std::unique_ptr<PeerProcess> holder;
+    int lockDescriptor = -1;
+    if (GetParam().holderIsAnotherCinebrook) {
+        holder = startProgram("runtime-elsewhere");
+        ASSERT_FALSE(waitForWindow("^Cinebrook$", *holder).empty()) << holder->logText();
+    } else {
+        std::filesystem::create_directories(storeFolder());
+        std::ofstream(storeFile()) << "kept as it is";
+        lockDescriptor = ::open(storeFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lockDescriptor, LOCK_EX | LOCK_NB), 0);
+        leaveDeadSocket();
+    }
+    const std::string storeBefore = fileText(storeFile());
+    const auto storeTimeBefore = std::filesystem::last_write_time(storeFile());
+
+    auto second = startProgram();
+    const std::string alert = waitForOtherWindow(*second, "");
+    ASSERT_FALSE(alert.empty()) << second->logText();
+    EXPECT_TRUE(second->isRunning()) << "the alert waits for the user";
+    ASSERT_EQ(xdotool({"mousemove", "--window", alert, "20", "20", "key", "Return"}, *second).exitStatus, 0);
+
+    ASSERT_TRUE(exitsWithin(*second, 60s)) << second->logText();
+    EXPECT_TRUE(exitedWith(*second, 1)) << second->logText();
+    EXPECT_EQ(fileText(storeFile()), storeBefore);
+    EXPECT_EQ(std::filesystem::last_write_time(storeFile()), storeTimeBefore);
+    EXPECT_NE(second->logText().find("is in use"), std::string::npos) << second->logText();
+    if (holder) {
+        EXPECT_TRUE(holder->isRunning());
+    }
+    if (lockDescriptor >= 0) ::close(lockDescriptor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, CinebrookLockTest,
+                         ::testing::Values(LockCase{"CinebrookOnAnotherMachine", true},
+                                           LockCase{"DeadSocketAndLockHeld", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cinebrook::testing

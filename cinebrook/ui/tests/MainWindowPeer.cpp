@@ -1,0 +1,47 @@
+// Opens Cinebrook's main window the way a second run of the program does and prints the
+// geometry it was restored to:
+//   frame X Y WIDTH HEIGHT
+//   spvMain SIZE SIZE
+//   spvNavi SIZE SIZE
+//   spvHead SIZE SIZE
+#include "AlertPresenter.h"
+#include "MainInterface.h"
+
+#include <QApplication>
+#include <QSplitter>
+
+#include <cstdio>
+
+namespace {
+
+// Nothing is asked in a fresh start; should anything be, the peer declines rather than wait.
+class DecliningAlertPresenter : public cinebrook::AlertPresenter {
+public:
+    int runModal(const cinebrook::Alert& alert) override {
+        std::fprintf(stderr, "unexpected alert: %s\n", alert.messageText.toUtf8().constData());
+        return cinebrook::firstButtonAnswer + static_cast<int>(alert.buttonTitles.size()) - 1;
+    }
+};
+
+void printSizes(const char* name, const QSplitter* splitter) {
+    std::printf("%s", name);
+    for (int size : splitter->sizes()) std::printf(" %d", size);
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    DecliningAlertPresenter alerts;
+    cinebrook::MainInterface interface(alerts);
+    cinebrook::MainWindow& window = interface.mainWindow();
+    window.show();
+    QApplication::processEvents();
+    const QRect frame = window.geometry();
+    std::printf("frame %d %d %d %d\n", frame.x(), frame.y(), frame.width(), frame.height());
+    printSizes("spvMain", window.spvMain());
+    printSizes("spvNavi", window.spvNavi());
+    printSizes("spvHead", window.spvHead());
+    return 0;
+}
