@@ -9,6 +9,8 @@
 #   truncated.mp4      the first half of clip.mp4, whose index was at its end
 #   long-gop-1080p.mp4 3 s, 1920x1080, one key frame
 #   colour-steps.mp4   4 s, 160x120: red, lime, blue, white, one second each, one key frame
+#   half-second.mp4    0.5 s, 160x120
+#   hundred-seconds.mp4 100 s, 64x48, one frame a second
 #
 # cinebrook_require_movies(TARGET) gives a suite_test TARGET the define CINEBROOK_TEST_MOVIES
 # (the folder) and makes each of its tests require the fixture. Call it in the folder where

@@ -1,0 +1,400 @@
+#include "MoviePlayback.h"
+
+#include <mpv/client.h>
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace platform::movie {
+
+namespace {
+
+// Changes that may mean mpv has reached its end: the end flag itself, and the pause that
+// keep-open sets there.
+constexpr std::uint64_t kEndReachedReply = 1;
+constexpr std::uint64_t kPauseReply = 2;
+constexpr int kEndWatchMilliseconds = 50;
+// Frame length when the container names no rate.
+constexpr double kAssumedFramesPerSecond = 25.0;
+
+struct MpvOption {
+    const char* name;
+    const char* value;
+};
+
+// mpv plays the one file handed to it and nothing else: no configuration, scripts, key
+// bindings, terminal or on-screen controls, no side files (subtitles, sound, covers) found
+// beside it, no references inside it followed, and FFmpeg reading through the file protocol
+// alone. It starts paused, stays on the last frame at the end and seeks exactly.
+constexpr std::array kConfinedPlayback{
+    MpvOption{"config", "no"},
+    MpvOption{"terminal", "no"},
+    MpvOption{"input-default-bindings", "no"},
+    MpvOption{"input-vo-keyboard", "no"},
+    MpvOption{"osc", "no"},
+    MpvOption{"load-scripts", "no"},
+    MpvOption{"ytdl", "no"},
+    MpvOption{"sub-auto", "no"},
+    MpvOption{"audio-file-auto", "no"},
+    MpvOption{"cover-art-auto", "no"},
+    MpvOption{"audio-display", "no"},
+    MpvOption{"access-references", "no"},
+    MpvOption{"load-unsafe-playlists", "no"},
+    MpvOption{"demuxer", "lavf"},
+    MpvOption{"demuxer-lavf-o", "protocol_whitelist=file"},
+    MpvOption{"idle", "yes"},
+    MpvOption{"pause", "yes"},
+    MpvOption{"keep-open", "yes"},
+    MpvOption{"loop-file", "no"},
+    MpvOption{"hr-seek", "yes"},
+};
+
+// Built-in extras that newer mpv releases may no longer have; off where they exist.
+constexpr std::array kOptionalExtras{
+    MpvOption{"load-stats-overlay", "no"},
+    MpvOption{"load-osd-console", "no"},
+    MpvOption{"load-auto-profiles", "no"},
+};
+
+std::int64_t unitsOf(double seconds)
+{
+    return std::llround(seconds * MovieTime::kScale);
+}
+
+// Locale-free decimal text for mpv's commands.
+std::string decimalText(double value)
+{
+    std::array<char, 64> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 6);
+    return std::string(text.data(), result.ptr);
+}
+
+void wakeUpOnMainThread(void* context)
+{
+    // Called on one of mpv's threads: the events are read where the movie lives.
+    QMetaObject::invokeMethod(static_cast<QObject*>(context), "handleMpvEvents", Qt::QueuedConnection);
+}
+
+}  // namespace
+
+std::unique_ptr<MoviePlayback> MoviePlayback::open(const std::filesystem::path& path, const MovieOutputs& outputs,
+                                                   std::string& failureReason)
+{
+    std::unique_ptr<MovieFile> file = MovieFile::open(path, failureReason);
+    if (!file)
+        return nullptr;
+    std::unique_ptr<MoviePlayback> movie(new MoviePlayback(std::move(file), QImage()));
+    if (!movie->startMpv(std::filesystem::absolute(path), outputs, failureReason))
+        return nullptr;
+    return movie;
+}
+
+std::unique_ptr<MoviePlayback> MoviePlayback::placeholder(const QImage& picture)
+{
+    return std::unique_ptr<MoviePlayback>(new MoviePlayback(nullptr, picture));
+}
+
+MoviePlayback::MoviePlayback(std::unique_ptr<MovieFile> file, const QImage& placeholder)
+    : file_(std::move(file)), placeholder_(placeholder)
+{
+    if (file_) {
+        const MovieFacts& facts = file_->facts();
+        // Truncated as the library counts it, so both show the same length.
+        duration_ = MovieTime::fromValue(static_cast<std::int64_t>(facts.durationSeconds * MovieTime::kScale));
+        naturalSize_ = QSize(facts.displayWidth, facts.displayHeight);
+    } else {
+        naturalSize_ = placeholder_.size();
+    }
+    frameUnits_ = unitsOf(1.0 / kAssumedFramesPerSecond);
+    endWatch_.setInterval(kEndWatchMilliseconds);
+    connect(&endWatch_, &QTimer::timeout, this, &MoviePlayback::handleEndReached);
+}
+
+MoviePlayback::~MoviePlayback()
+{
+    emit closing();
+    if (mpv_ != nullptr) {
+        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+        mpv_terminate_destroy(mpv_);
+    }
+}
+
+bool MoviePlayback::startMpv(const std::filesystem::path& path, const MovieOutputs& outputs,
+                             std::string& failureReason)
+{
+    // libmpv refuses any numeric locale but C, and the application object has just set the
+    // user's. Text for users is formatted by QLocale, which this does not touch.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_ = mpv_create();
+    if (mpv_ == nullptr) {
+        failureReason = "the movie player could not be created";
+        return false;
+    }
+    std::vector<MpvOption> options(kConfinedPlayback.begin(), kConfinedPlayback.end());
+    renderVideo_ = outputs.renderVideo;
+    options.push_back({"vo", renderVideo_ ? "libmpv" : "null"});
+    if (!outputs.audioDriver.empty())
+        options.push_back({"ao", outputs.audioDriver.c_str()});
+    if (!outputs.audioFile.empty())
+        options.push_back({"ao-pcm-file", outputs.audioFile.c_str()});
+    for (const MpvOption& option : options) {
+        const int status = mpv_set_option_string(mpv_, option.name, option.value);
+        if (status < 0) {
+            failureReason = std::string("the movie player refused ") + option.name + ": " + mpv_error_string(status);
+            return false;
+        }
+    }
+    for (const MpvOption& option : kOptionalExtras)
+        mpv_set_option_string(mpv_, option.name, option.value);
+    const int status = mpv_initialize(mpv_);
+    if (status < 0) {
+        failureReason = std::string("the movie player did not start: ") + mpv_error_string(status);
+        return false;
+    }
+    mpv_observe_property(mpv_, kEndReachedReply, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv_, kPauseReply, "pause", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(mpv_, wakeUpOnMainThread, this);
+    path_ = path.string();
+    // A rendered picture needs its render context before mpv sets up the video output.
+    if (!renderVideo_)
+        loadFile();
+    return true;
+}
+
+void MoviePlayback::loadFile()
+{
+    if (loadRequested_)
+        return;
+    loadRequested_ = true;
+    const char* command[] = {"loadfile", path_.c_str(), nullptr};
+    mpv_command(mpv_, command);
+}
+
+void MoviePlayback::handleMpvEvents()
+{
+    while (mpv_ != nullptr) {
+        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        switch (event->event_id) {
+        case MPV_EVENT_NONE:
+            return;
+        case MPV_EVENT_FILE_LOADED:
+            readFrameLength();
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            seekDone();
+            break;
+        case MPV_EVENT_END_FILE:
+            // mpv could not play what the probe opened: nothing will land any more.
+            seekInFlight_ = false;
+            queuedSeek_.reset();
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE:
+            // mpv reports a property's latest value only: read the end flag itself.
+            if (event->reply_userdata == kEndReachedReply || event->reply_userdata == kPauseReply)
+                handleEndReached();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MoviePlayback::readFrameLength()
+{
+    double framesPerSecond = 0.0;
+    if (mpv_get_property(mpv_, "container-fps", MPV_FORMAT_DOUBLE, &framesPerSecond) >= 0 && framesPerSecond > 0.0)
+        frameUnits_ = std::max<std::int64_t>(1, unitsOf(1.0 / framesPerSecond));
+}
+
+bool MoviePlayback::mpvStandsAtEnd() const
+{
+    int reached = 0;
+    return mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0 && reached != 0;
+}
+
+// The end as the program knows it: current time equal to the duration, one rate change to 0,
+// then the end itself. An end that only a seek caused, or one a later seek has already left,
+// is no end of playing.
+void MoviePlayback::handleEndReached()
+{
+    if (!playing_ || atEnd_ || seekInFlight_ || !mpvStandsAtEnd())
+        return;
+    atEnd_ = true;
+    heldPosition_ = duration_;
+    playing_ = false;
+    applyPause(true);
+    reportRateIfChanged();
+    emit reachedEnd();
+}
+
+void MoviePlayback::seekDone()
+{
+    seekInFlight_ = false;
+    if (queuedSeek_) {
+        const MovieTime next = *queuedSeek_;
+        queuedSeek_.reset();
+        sendSeek(next);
+        return;
+    }
+    if (playing_)
+        heldPosition_.reset();
+    // An end reached while the seek was still counted as running was passed over then.
+    handleEndReached();
+}
+
+void MoviePlayback::sendSeek(MovieTime target)
+{
+    if (seekInFlight_) {
+        queuedSeek_ = target;
+        return;
+    }
+    const std::string seconds = decimalText(target.seconds());
+    const char* command[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
+    seekInFlight_ = mpv_command(mpv_, command) >= 0;
+}
+
+double MoviePlayback::mpvPosition() const
+{
+    double seconds = 0.0;
+    if (mpv_ == nullptr || mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
+        return 0.0;
+    return seconds;
+}
+
+MovieTime MoviePlayback::currentTime() const
+{
+    if (atEnd_)
+        return duration_;
+    if (heldPosition_)
+        return *heldPosition_;
+    // Only the end itself stands at the duration: mpv's clock may run past it (sound longer
+    // than the picture) before mpv reports its end.
+    const std::int64_t latest = std::max<std::int64_t>(0, duration_.value - 1);
+    return MovieTime::fromValue(std::clamp<std::int64_t>(unitsOf(mpvPosition()), 0, latest));
+}
+
+void MoviePlayback::setCurrentTime(MovieTime time)
+{
+    if (isPlaceholder())
+        return;
+    const std::int64_t value =
+        std::max<std::int64_t>(0, time.scale == MovieTime::kScale ? time.value : unitsOf(time.seconds()));
+    if (value >= duration_.value) {
+        atEnd_ = true;
+        playing_ = false;
+        applyPause(true);
+        heldPosition_ = duration_;
+        sendSeek(duration_);
+        reportRateIfChanged();
+        return;
+    }
+    atEnd_ = false;
+    heldPosition_ = MovieTime::fromValue(value);
+    sendSeek(*heldPosition_);
+}
+
+void MoviePlayback::stepFrames(int count)
+{
+    if (isPlaceholder() || count == 0)
+        return;
+    stop();
+    setCurrentTime(MovieTime::fromValue(currentTime().value + count * frameUnits_));
+}
+
+float MoviePlayback::rate() const
+{
+    return playing_ && !atEnd_ ? speed_ : 0.0f;
+}
+
+void MoviePlayback::setRate(float rate)
+{
+    if (isPlaceholder())
+        return;
+    if (rate > 0.0f) {
+        if (atEnd_)
+            return;
+        speed_ = rate;
+        double speed = rate;
+        mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed);
+        playing_ = true;
+        applyPause(false);
+        if (!seekInFlight_)
+            heldPosition_.reset();
+    } else if (playing_) {
+        heldPosition_ = currentTime();
+        playing_ = false;
+        applyPause(true);
+    }
+    reportRateIfChanged();
+}
+
+double MoviePlayback::playerSpeed() const
+{
+    double speed = 1.0;
+    if (mpv_ != nullptr)
+        mpv_get_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed);
+    return speed;
+}
+
+void MoviePlayback::applyPause(bool paused)
+{
+    if (paused)
+        endWatch_.stop();
+    else
+        endWatch_.start();
+    int flag = paused ? 1 : 0;
+    mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MoviePlayback::reportRateIfChanged()
+{
+    const float now = rate();
+    if (now == reportedRate_)
+        return;
+    reportedRate_ = now;
+    emit rateChanged();
+}
+
+// mpv's gain is the cube of its volume over 100; the program's volume is heard linearly.
+void MoviePlayback::setVolume(float volume)
+{
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (mpv_ == nullptr)
+        return;
+    double mpvVolume = 100.0 * std::cbrt(static_cast<double>(volume_));
+    mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
+}
+
+void MoviePlayback::setKeepsAspect(bool keepsAspect)
+{
+    if (mpv_ == nullptr)
+        return;
+    int flag = keepsAspect ? 1 : 0;
+    mpv_set_property(mpv_, "keepaspect", MPV_FORMAT_FLAG, &flag);
+}
+
+mpv_handle* MoviePlayback::renderHandle() const
+{
+    return renderVideo_ ? mpv_ : nullptr;
+}
+
+void MoviePlayback::setVideoDrawn(bool drawn)
+{
+    if (!renderVideo_ || !drawn)
+        return;
+    if (!loadRequested_) {
+        loadFile();
+        return;
+    }
+    // A render context freed while the file was open took the video with it.
+    mpv_set_property_string(mpv_, "vid", "auto");
+}
+
+}  // namespace platform::movie
