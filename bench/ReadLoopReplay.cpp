@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace teleskiff {
 
@@ -66,9 +67,33 @@ struct PreparedPass {
     ProtocolRig rig;
 };
 
+// The read loop of one prepared pass: on this thread, or on one of its own beside the companion.
+std::chrono::duration<double> decodePass(PreparedPass& pass, const ReadLoopReplay::Companion& companion) {
+    std::chrono::duration<double> passTime{0};
+    const auto decode = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        pass.rig.engine->readFromSocketInBackground();
+        passTime = std::chrono::steady_clock::now() - start;
+    };
+    if (!companion) {
+        decode();
+        return passTime;
+    }
+    std::atomic<bool> decoding{true};
+    std::thread loop([&] {
+        decode();
+        decoding = false;
+    });
+    companion(pass.rig.screen, decoding);
+    loop.join();
+    return passTime;
+}
+
 }  // namespace
 
-double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream) {
+double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream) { return run(state, stream, nullptr); }
+
+double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream, const Companion& companion) {
     std::chrono::duration<double> decoding{0};
     std::chrono::nanoseconds longestHold{0};
     for (auto _ : state) {
@@ -78,9 +103,7 @@ double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream) 
         std::chrono::duration<double> passTime{0};
         if (!problem) {
             TilelockProbe probe(pass.rig.screen->screenstruct()->tilelock);
-            const auto start = std::chrono::steady_clock::now();
-            pass.rig.engine->readFromSocketInBackground();
-            passTime = std::chrono::steady_clock::now() - start;
+            passTime = decodePass(pass, companion);
             longestHold = std::max(longestHold, probe.stop());
             problem = failureIn(log);
         }

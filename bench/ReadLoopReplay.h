@@ -1,10 +1,14 @@
 #pragma once
 
 #include "PixelFormat.h"
+#include "SkiffScreen.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace teleskiff {
@@ -28,8 +32,15 @@ struct ReplayStream {
 // but the end of the stream (a decoder's failure, say) skips the benchmark with that log line.
 class ReadLoopReplay {
 public:
+    // What runs on the calling thread while the read loop decodes on a thread of its own (a
+    // renderer drawing the framebuffer, say): handed the framebuffer once the handshake has
+    // sized it, it returns once `decoding` turns false.
+    using Companion =
+        std::function<void(const std::shared_ptr<SkiffScreen>& screen, const std::atomic<bool>& decoding)>;
+
     // The time one pass took on average, or 0 when the benchmark was skipped.
     static double run(benchmark::State& state, const ReplayStream& stream);
+    static double run(benchmark::State& state, const ReplayStream& stream, const Companion& companion);
 };
 
 }  // namespace teleskiff

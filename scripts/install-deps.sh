@@ -11,6 +11,7 @@ BUILD_PACKAGES=(
   libavahi-client-dev libnatpmp-dev libminiupnpc-dev libsecret-1-dev
   zlib1g-dev libssl-dev libpng-dev freeglut3-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev
   libxfixes-dev libxtst-dev
+  libxss-dev
 )
 
 TEST_PACKAGES=(

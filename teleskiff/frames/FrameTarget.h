@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TileArea.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace teleskiff {
+
+// What a frame cycle asks of the renderer that draws: the graphics work of a frame and of a
+// framebuffer resize. Called on the main thread only.
+class FrameTarget {
+public:
+    virtual ~FrameTarget() = default;
+
+    // False until the drawing context is set up; frames before that draw nothing.
+    virtual bool openGLHasBeenSetUp() const = 0;
+    // The textures over the framebuffer memory: removed before the memory is replaced, built
+    // again once the new memory is in place.
+    virtual void removeTextures() = 0;
+    virtual void setupTextures() = 0;
+    // The framebuffer has its new size (an overlay message ends with the old one).
+    virtual void screenDidChangeSize() = 0;
+
+    // A frame starts: the context is made current.
+    virtual void beginFrame() = 0;
+    // One changed tile, called with the framebuffer's tilelock held: `pixels` is its first
+    // pixel, rows the framebuffer's row length apart.
+    virtual void uploadTile(std::size_t index, const TileArea& area, const std::uint8_t* pixels) = 0;
+    // Draws the frame from what was uploaded; true when an overlay message is up.
+    virtual bool drawFrame() = 0;
+    // The frame showed a change or an overlay message.
+    virtual void frameShown() = 0;
+};
+
+}  // namespace teleskiff

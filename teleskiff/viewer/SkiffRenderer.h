@@ -1,0 +1,163 @@
+#pragma once
+
+#include "ContextFeatures.h"
+#include "Defaults.h"
+#include "FrameCycle.h"
+#include "FrameTarget.h"
+#include "NotificationCenter.h"
+#include "ObserverRegistration.h"
+#include "OverlayMessage.h"
+#include "RectangleValue.h"
+#include "RefreshTicker.h"
+#include "SkiffScreen.h"
+
+#include <QtGui/qopengl.h>
+#include <QSizeF>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QOpenGLFunctions_2_1;
+
+namespace teleskiff {
+
+class RenderedView;
+class SkiffOpenGLContext;
+
+// Draws one connection's framebuffer into its view's OpenGL context: one rectangle texture per
+// 128 x 128 tile, uploaded when the tile changed, drawn scaled to the window, through a shader
+// when the server's pixel layout needs one, with short overlay messages over it. Frames come
+// from the view's paintGL (render); a refresh timer asks the view for them while the screen
+// changes and stops when it is idle (FrameCycle). The smart zoom is not drawn yet: the zoom
+// rectangle is always announced as none.
+//
+// Main thread only; the framebuffer's notifications come on the connection's threads and are
+// handled on the main thread while the poster waits, so the renderer is destroyed (or stopped)
+// only after the connection's read loop has ended. The view outlives the renderer.
+class SkiffRenderer : private FrameTarget {
+public:
+    struct UserZoomDefaults {
+        bool enablezoom = false;
+        bool perspective = false;
+        bool mousepanning = false;
+        bool passepartout = false;
+    };
+
+    static constexpr int overlayMilliseconds = 5000;
+
+    SkiffRenderer(std::shared_ptr<SkiffScreen> screen, RenderedView& view);
+    // With a refresh timer of the caller's (tests): each tick must ask the view for a pass.
+    SkiffRenderer(std::shared_ptr<SkiffScreen> screen, RenderedView& view, std::unique_ptr<RefreshTicker> ticker);
+    ~SkiffRenderer() override;
+    SkiffRenderer(const SkiffRenderer&) = delete;
+    SkiffRenderer& operator=(const SkiffRenderer&) = delete;
+
+    // One frame, from the view's paintGL with its context current.
+    void render(RenderedView& view);
+    void setNeedsDisplay(bool flag);
+    void startTimer();
+    void stopTimer();
+    // Silences the renderer before its owner lets it go.
+    void stop();
+    // The context's largest viewport, for bounding the window (1024 x 1024 until set up).
+    QSizeF maximumViewportSize() const;
+
+    // Set-up and teardown of the context's resources.
+    void setupOpenGLContext();
+    void setuptextures();
+    void removetextures();
+    void setupzoomrectangle();
+
+    // Overlay messages: a text over the screen for five seconds (no text: nothing shown).
+    void startOverlay(const std::optional<std::string>& text);
+    void stopOverlay();
+
+    // Handlers of the view's and the window's notifications.
+    void contextDidChangeSize(const platform::Notification& notification);
+    void contextDidBecomeKey(const platform::Notification& notification);
+    void contextDidResignKey(const platform::Notification& notification);
+    void contextWillBeDestroyed(const platform::Notification& notification);
+    void showOverlayString(const platform::Notification& notification);
+
+    // What the renderer holds now, for tests and benchmarks.
+    bool openglhasbeensetup() const { return openglhasbeensetup_; }
+    const ContextFeatures& features() const { return features_; }
+    const UserZoomDefaults& userZoomDefaults() const { return userzoomdefaults_; }
+    const std::vector<GLuint>& textures() const { return texture_; }
+    std::uint32_t shader() const { return shader_; }
+    GLuint shaderProgram() const { return shaderprogramobject_; }
+    const RectangleValue& windowRectangle() const { return windowrectangle_; }
+    const FrameCycle& frames() const { return cycle_; }
+    bool contextIsKey() const { return contextiskey_; }
+    // The message shown now, if any.
+    std::optional<std::string> overlayText() const;
+
+private:
+    // FrameTarget: what a frame and a framebuffer resize ask of the graphics.
+    bool openGLHasBeenSetUp() const override { return openglhasbeensetup_; }
+    void removeTextures() override { removetextures(); }
+    void setupTextures() override { setuptextures(); }
+    void screenDidChangeSize() override { stopOverlay(); }
+    void beginFrame() override;
+    void uploadTile(std::size_t index, const TileArea& area, const std::uint8_t* pixels) override;
+    bool drawFrame() override;
+    void frameShown() override;
+
+    bool hasContext() const;
+    QOpenGLFunctions_2_1* makeCurrent();
+    void setUnpackState(QOpenGLFunctions_2_1& gl, std::uint32_t rowLength, int alignment);
+    void defineTileTextures(QOpenGLFunctions_2_1& gl);
+    void buildShaderProgram(QOpenGLFunctions_2_1& gl);
+    GLuint compileShader(QOpenGLFunctions_2_1& gl, GLenum kind, const char* source);
+    void linkShaderProgram(QOpenGLFunctions_2_1& gl, GLuint program);
+    void deleteShaderProgram(QOpenGLFunctions_2_1& gl);
+    void deleteZoomFramebuffer(QOpenGLFunctions_2_1& gl);
+    void drawTiles(QOpenGLFunctions_2_1& gl);
+    void drawOverlay(QOpenGLFunctions_2_1& gl);
+    void drawOverlayText(QOpenGLFunctions_2_1& gl, const OverlayMessage& message, float left, float baseline);
+    void deleteOverlayTexture();
+    void overlayTimerFired();
+    void readUserZoomDefaults();
+    void userZoomDefaultDidChange();
+    void observeContext(const char* name, void (SkiffRenderer::*handler)(const platform::Notification&));
+    void observePreferences();
+
+    RenderedView& openGLView_;
+    SkiffOpenGLContext& openGLContext_;
+    std::shared_ptr<SkiffScreen> screenObject_;
+    std::unique_ptr<RefreshTicker> refreshTimer_;
+    FrameCycle cycle_;
+
+    UserZoomDefaults userzoomdefaults_;
+    bool openglhasbeensetup_ = false;
+    ContextFeatures features_;
+    QSizeF maximumviewportsize_{1024, 1024};
+    RectangleValue zoomrectangle_;
+    RectangleValue windowrectangle_;
+    std::int32_t haszoom_ = 0;
+    std::vector<GLuint> texture_;  // empty while no texture grid exists
+    GLuint fbo_ = 0;
+    GLuint fborenderbuffer_ = 0;
+    GLuint shaderprogramfragment_ = 0;
+    GLuint shaderprogramobject_ = 0;
+    bool contextiskey_ = false;
+    std::uint32_t shader_ = 0;
+
+    QOpenGLFunctions_2_1* frameFunctions_ = nullptr;  // the context's, from the start of a frame
+
+    QTimer overlayTimer_;
+    std::optional<OverlayMessage> overlayString_;
+    GLuint overlayTexture_ = 0;
+
+    platform::Defaults& preferences_;
+    std::vector<platform::Defaults::ObserverToken> preferenceObservers_;
+    std::shared_ptr<SkiffRenderer*> alive_;
+    // Last, so that they go first.
+    std::vector<platform::ObserverRegistration> contextObservers_;
+};
+
+}  // namespace teleskiff

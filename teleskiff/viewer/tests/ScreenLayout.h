@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ChannelImage.h"
+#include "SkiffScreen.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+
+namespace teleskiff {
+
+// A pixel layout the engine leaves in the framebuffer, with the shader code it comes with and
+// how closely the screen must show it: `shownMaxima` is the scale on which the screen's colours
+// are compared, within `tolerance` steps.
+struct ScreenLayout {
+    const char* name;
+    std::uint8_t bytesPerPixel;
+    std::uint32_t shader;
+    ChannelImage::Pixel maxima;
+    std::array<std::uint8_t, 3> shifts;  // red, green, blue
+    ChannelImage::Pixel shownMaxima;
+    unsigned tolerance;
+
+    std::uint32_t pixel(const ChannelImage::Pixel& channels) const;
+    ChannelImage::Pixel channels(std::uint32_t pixel) const;
+
+    // The layouts: 32-bit with red at 16, green at 8, blue at 0; 32-bit the other way round
+    // (through the swizzle shader); 16-bit 5-5-5 (no shader); 16-bit 5-6-5 (its shader, whose
+    // green is one five-bit step off at most).
+    static const ScreenLayout rgb32;
+    static const ScreenLayout bgr32;
+    static const ScreenLayout rgb555;
+    static const ScreenLayout rgb565;
+
+    // Sizes the framebuffer in this layout (with its shader code).
+    bool resize(SkiffScreen& screen, std::uint16_t width, std::uint16_t height) const;
+    // Writes a picture of many colours, every tile changed, as the read loop would.
+    void paintPattern(SkiffScreen& screen) const;
+    // Writes smooth gradients (for scaled frames, where neighbouring pixels blend).
+    void paintGradients(SkiffScreen& screen) const;
+    // What the screen must show for the framebuffer now, on the `shownMaxima` scale.
+    ChannelImage expectedScreen(SkiffScreen& screen) const;
+};
+
+void PrintTo(const ScreenLayout& layout, std::ostream* stream);
+void PrintTo(const ScreenLayout* layout, std::ostream* stream);
+
+// The channels of a frame read back from the view or the X server.
+ChannelImage channelsOf(const QImage& frame);
+
+}  // namespace teleskiff
