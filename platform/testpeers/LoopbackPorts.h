@@ -6,7 +6,8 @@
 
 namespace platform::testpeers {
 
-// A TCP port on 127.0.0.1 that was free a moment ago: bound to port 0, read back, closed.
+// A TCP port on 127.0.0.1 that was free a moment ago: drawn at random below the kernel's range of
+// ports for outgoing connections, bound, read back, closed.
 // For peers that must be told their port on the command line.
 std::uint16_t freeLoopbackPort();
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,18 @@ public:
     std::uint16_t port() const noexcept { return port_; }
     int display() const noexcept { return display_; }
     std::string displayName() const { return ":" + std::to_string(display_); }
-    PeerProcess& process() noexcept { return process_; }
+    PeerProcess& process() noexcept { return *process_; }
 
 private:
-    std::uint16_t port_;
-    PeerProcess process_;
+    // Another process may bind the chosen port before Xvnc does; such a start is tried again on
+    // another port.
+    static constexpr int startAttempts = 3;
+
+    bool tryStart(const std::filesystem::path& logFile, const std::vector<std::string>& extraArguments,
+                  const std::string& securityTypes);
+
+    std::uint16_t port_ = 0;
+    std::unique_ptr<PeerProcess> process_;
     int display_ = -1;
 };
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 namespace platform::testpeers {
@@ -24,6 +25,13 @@ bool bindableOnLoopback(std::uint16_t port) {
     return ::bind(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
+unsigned ephemeralRangeStart() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned first = 65536;
+    range >> first;
+    return first;
+}
+
 TEST(LoopbackPortsTest, FreePortsAreDistinctAndBindable) {
     const auto ports = freeLoopbackPorts(16);
 
@@ -32,6 +40,8 @@ TEST(LoopbackPortsTest, FreePortsAreDistinctAndBindable) {
     for (const auto port : ports) {
         EXPECT_NE(port, 0);
         EXPECT_TRUE(bindableOnLoopback(port)) << port;
+        // Outgoing connections take their local ports from that range.
+        EXPECT_LT(port, ephemeralRangeStart()) << port;
     }
 }
 
