@@ -6,8 +6,10 @@ include(GoogleTest)
 # registered with CTest one by one. QT gives it a main that makes a QApplication first
 # (offscreen unless QT_QPA_PLATFORM says otherwise); XVFB a main that starts the binary's own
 # Xvfb (1920x1080, 24 bits) and makes the QApplication on it through xcb, labelled "xvfb".
+# TIMEOUT (seconds, 120 unless given) is for each case; raise it for cases that are heavy work
+# by design, which a loaded machine can stretch far beyond their usual time.
 function(suite_test name)
-  cmake_parse_arguments(ARG "QT;XVFB" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_XVFB)
     set(main platform_xvfbtestmain)
@@ -22,7 +24,10 @@ function(suite_test name)
     target_compile_options(${name} PRIVATE ${SUITE_LINE_TABLES_FLAG})
   endif()
   set_target_properties(${name} PROPERTIES SUITE_TEST_BINARY ON)
-  set(properties TIMEOUT 120)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
