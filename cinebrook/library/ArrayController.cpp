@@ -156,6 +156,31 @@ void ArrayController::setSelectionIndexes(const std::vector<int>& indexes) {
     applySelection(std::move(objects));
 }
 
+std::optional<int> ArrayController::firstSelectionIndex() const {
+    if (selected_.empty()) return std::nullopt;
+    const auto found = std::find(arranged_.begin(), arranged_.end(), selected_.front());
+    if (found == arranged_.end()) return std::nullopt;
+    return static_cast<int>(found - arranged_.begin());
+}
+
+bool ArrayController::canSelectNext() const {
+    const std::optional<int> first = firstSelectionIndex();
+    return first && static_cast<std::size_t>(*first) + 1 < arranged_.size();
+}
+
+bool ArrayController::canSelectPrevious() const {
+    const std::optional<int> first = firstSelectionIndex();
+    return first && *first > 0;
+}
+
+void ArrayController::selectNext() {
+    if (canSelectNext()) setSelectionIndexes({*firstSelectionIndex() + 1});
+}
+
+void ArrayController::selectPrevious() {
+    if (canSelectPrevious()) setSelectionIndexes({*firstSelectionIndex() - 1});
+}
+
 // Keeps the wanted records that are arranged, in arranged order.
 void ArrayController::applySelection(std::vector<ObjectRef> selection) {
     std::unordered_set<const platform::objectstore::ManagedObject*> wanted;

@@ -52,6 +52,12 @@ public:
     // Records that are not arranged are left out; so are indexes out of range.
     void setSelectedObjects(const std::vector<ObjectRef>& objects);
     void setSelectionIndexes(const std::vector<int>& indexes);
+    // Stepping through the arranged records: the one record after (before) the first selected
+    // one becomes the selection. Neither is possible without a selection or at that end.
+    bool canSelectNext() const;
+    bool canSelectPrevious() const;
+    void selectNext();
+    void selectPrevious();
 
 signals:
     void arrangedObjectsChanged();
@@ -66,6 +72,7 @@ private:
     void markMatching(const platform::objectstore::PredicateMatcher& matcher, std::size_t begin, std::size_t end,
                       std::vector<char>& matched) const;
     void applySelection(std::vector<ObjectRef> selection);
+    std::optional<int> firstSelectionIndex() const;
 
     QString entityName_;
     platform::objectstore::ObjectContext* context_ = nullptr;

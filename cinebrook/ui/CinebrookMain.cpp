@@ -1,6 +1,7 @@
 #include "DialogAlertPresenter.h"
 #include "Log.h"
 #include "MainInterface.h"
+#include "PlayerWiring.h"
 #include "QuitSignalHandler.h"
 #include "RunningInstance.h"
 #include "StoreFolderLock.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     if (!storeLock.isHeld()) return refuseSecondWriter(alerts, storeFolder, storeLock.failure());
 
     cinebrook::MainInterface interface(alerts);
+    const cinebrook::PlayerWiring player(interface, alerts);
     cinebrook::RunningInstance runningInstance;
     runningInstance.listen([&interface] { bringForward(interface.mainWindow()); });
     const cinebrook::QuitSignalHandler quitSignals([&interface] { return interface.terminate(); });

@@ -116,6 +116,40 @@ TEST_F(ControllerTest, SelectionKeepsItsRecordsAcrossChanges) {
     EXPECT_EQ(titlesOf(filelist_.selectedObjects()), words("bravo"));
 }
 
+// Steps go from the first selected record to one record beside it, and stop at either end.
+TEST_F(ControllerTest, SelectionStepsFromTheFirstSelectedRecord) {
+    filelist_.setSortDescriptors({{QStringLiteral("title")}});
+    struct Step {
+        const char* selected;  // titles; "" for no selection
+        bool canSelectPrevious, canSelectNext;
+        const char* afterPrevious;
+        const char* afterNext;
+    };
+    const Step steps[] = {
+        {"", false, false, "", ""},
+        {"alpha", false, true, "alpha", "bravo"},
+        {"charlie", true, true, "bravo", "delta"},
+        {"echo", true, false, "delta", "echo"},
+        {"bravo delta", true, true, "alpha", "charlie"},
+        {"delta echo", true, true, "charlie", "echo"},
+    };
+    for (const Step& step : steps) {
+        const auto selectAgain = [&] {
+            std::vector<ObjectRef> records;
+            for (const QString& title : words(step.selected)) records.push_back(arranged(title.toLatin1().constData()));
+            filelist_.setSelectedObjects(records);
+        };
+        selectAgain();
+        EXPECT_EQ(filelist_.canSelectPrevious(), step.canSelectPrevious) << step.selected;
+        EXPECT_EQ(filelist_.canSelectNext(), step.canSelectNext) << step.selected;
+        filelist_.selectPrevious();
+        EXPECT_EQ(titlesOf(filelist_.selectedObjects()), words(step.afterPrevious)) << step.selected;
+        selectAgain();
+        filelist_.selectNext();
+        EXPECT_EQ(titlesOf(filelist_.selectedObjects()), words(step.afterNext)) << step.selected;
+    }
+}
+
 TEST_F(ControllerTest, ChangedValuesRepaintAndResort) {
     filelist_.setSortDescriptors({{QStringLiteral("title")}});
     arrangements_ = 0;

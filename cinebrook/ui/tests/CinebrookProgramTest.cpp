@@ -249,6 +249,39 @@ TEST_F(CinebrookProgramTest, ClosingTheMainWindowThenTheLogWindowQuitsAndSaves) 
     EXPECT_TRUE(storeHoldsTheClip()) << fileText(storeFile());
 }
 
+// The player window is a window of the program like any other: closed last, it quits.
+TEST_F(CinebrookProgramTest, ADoubleClickedItemOpensThePlayerWhichClosedLastQuitsAndSaves) {
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << program->logText();
+    ASSERT_TRUE(importThroughTheMenu(movieFolder(false), window, *program)) << program->logText();
+
+    // The first row's title cell, under the table's header. A double-click sent while a loaded
+    // program is still busy may arrive as two clicks, so it is sent again until the player shows.
+    std::string player;
+    for (int attempt = 0; attempt < 4 && player.empty(); ++attempt) {
+        ASSERT_EQ(xdotool({"mousemove", "--window", window, "360", "100", "click", "--repeat", "2", "--delay", "80", "1"},
+                          *program)
+                      .exitStatus,
+                  0);
+        player = waitForWindow("^clip\\.mp4$", *program, 15s);
+    }
+    ASSERT_FALSE(player.empty()) << program->logText();
+
+    ASSERT_TRUE(requestWindowClose(xvfb_->displayName(), window));
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
+         windowShown("^Cinebrook$", *program) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(windowShown("^Cinebrook$", *program));
+    EXPECT_TRUE(program->isRunning()) << "the player window is still shown";
+
+    ASSERT_TRUE(requestWindowClose(xvfb_->displayName(), player));
+
+    ASSERT_TRUE(exitsWithin(*program, 60s)) << program->logText();
+    EXPECT_TRUE(exitedWith(*program, 0)) << program->logText();
+    EXPECT_TRUE(storeHoldsTheClip()) << fileText(storeFile());
+}
+
 TEST_F(CinebrookProgramTest, ASecondStartBringsTheRunningMainWindowForwardAndEnds) {
     auto first = startProgram();
     const std::string window = waitForWindow("^Cinebrook$", *first);

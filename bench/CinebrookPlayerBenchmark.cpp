@@ -1,0 +1,249 @@
+// Cinebrook's player window on an X server of its own (Xvfb, OpenGL through Mesa): an item played
+// as a double-click plays it, from the main window's play command until the movie view has drawn
+// the movie's first frame, per container, beside FFmpeg opening the same file and decoding its
+// first frame alone; and a thumbnail made from the current frame of a 1080p movie with a single
+// key frame (the frame taken, scaled, written as an interlaced PNG, with the progress window and
+// the notifications around it), beside taking the frame alone.
+
+#include "AlertPresenter.h"
+#include "CommandResult.h"
+#include "FullScreenWindow.h"
+#include "MainInterface.h"
+#include "MovieAttributeExtension.h"
+#include "MovieFile.h"
+#include "MoviePlayback.h"
+#include "MoviePlayerView.h"
+#include "PlayerWiring.h"
+#include "ScratchFolder.h"
+#include "XvfbServer.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::movie::MovieFile;
+
+constexpr std::array kContainers{"mp4", "mkv", "avi", "ts", "webm", "mov"};
+constexpr const char* kLongGop = "long-gop-1080p.mp4";
+constexpr float kThumbnailSecond = 2.5f;
+
+platform::testpeers::ScratchFolder& scratch() {
+    static platform::testpeers::ScratchFolder folder;
+    return folder;
+}
+
+std::filesystem::path moviesFolder() { return scratch().path() / "movies"; }
+
+void runOrThrow(const std::vector<std::string>& arguments) {
+    const auto result = platform::testpeers::runCommand(arguments, std::chrono::minutes(2));
+    if (result.exitStatus != 0) throw std::runtime_error(arguments.front() + " failed: " + result.output);
+}
+
+// Two files per container, so that each play loads a movie that is not the current one.
+std::string clipName(const char* container, int copy) { return std::string("clip-") + char('a' + copy) + "." + container; }
+
+void makeMovies() {
+    std::filesystem::create_directories(moviesFolder());
+    std::vector<std::string> clips = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                      "-f", "lavfi", "-i", "testsrc=duration=2:size=320x240:rate=25",
+                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=2"};
+    for (const char* container : kContainers) {
+        const std::string name(container);
+        std::vector<std::string> codecs = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+        if (name == "avi") codecs = {"-c:v", "mpeg4", "-c:a", "libmp3lame"};
+        if (name == "webm") codecs = {"-c:v", "libvpx", "-deadline", "realtime", "-c:a", "libvorbis"};
+        for (int copy = 0; copy < 2; ++copy) {
+            clips.insert(clips.end(), codecs.begin(), codecs.end());
+            clips.push_back((moviesFolder() / clipName(container, copy)).string());
+        }
+    }
+    runOrThrow(clips);
+    runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                "testsrc2=duration=3:size=1920x1080:rate=25", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                "yuv420p", "-x264-params", "keyint=250:min-keyint=250:scenecut=0", (moviesFolder() / kLongGop).string()});
+}
+
+class RefusingAlertPresenter : public cinebrook::AlertPresenter {
+public:
+    int runModal(const cinebrook::Alert& alert) override {
+        throw std::runtime_error("unexpected alert: " + alert.messageText.toStdString());
+    }
+};
+
+void runEventsUntil(const std::function<bool()>& condition, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(std::string("never ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// The program's main interface and player over a library of the benchmark's movies, the player
+// window shown at its default size.
+class Program {
+public:
+    Program() {
+        interface_ = std::make_unique<cinebrook::MainInterface>(alerts_);
+        wiring_ = std::make_unique<cinebrook::PlayerWiring>(*interface_, alerts_);
+        view().setMovieOutputs({true, "null", ""});
+        QStringList paths;
+        for (const auto& entry : std::filesystem::directory_iterator(moviesFolder()))
+            paths.append(QString::fromStdString(entry.path().string()));
+        if (!interface_->fileItemManager().importItemWithFilePaths(paths, nullptr, 0))
+            throw std::runtime_error("the import was refused");
+        interface_->appDelegate().managedObjectContext()->processPendingChanges();
+        interface_->mainWindow().show();
+        // The first movie also makes the view's GL context and loads mpv's libraries.
+        play(item(clipName(kContainers[0], 0)));
+        const QColor black(Qt::black);
+        runEventsUntil([&] { return middleColour().isValid() && middleColour() != black; }, "drew a first movie");
+    }
+
+    cinebrook::MoviePlayerView& view() { return wiring_->player().moviePlayerView(); }
+    cinebrook::ViewPlayer& viewPlayer() { return wiring_->player().viewPlayer(); }
+
+    platform::objectstore::ObjectRef item(const std::string& fileName) {
+        for (const auto& record : interface_->filelistArrayController().arrangedObjects())
+            if (record->stringValue(u"filePath").endsWith(QString::fromStdString("/" + fileName))) return record;
+        std::string imported;
+        for (const auto& record : interface_->filelistArrayController().arrangedObjects())
+            imported += " " + record->stringValue(u"filePath").toStdString();
+        throw std::runtime_error(fileName + " was not imported; the library holds" + imported);
+    }
+
+    // As a double-click on the item's row: selected, then played by the main window.
+    void play(const platform::objectstore::ObjectRef& item) {
+        interface_->filelistArrayController().setSelectedObjects({item});
+        interface_->viewMain().playItem();
+    }
+
+    // The colour in the middle of what the movie view draws.
+    QColor middleColour() {
+        const QImage frame = view().grabFramebuffer();
+        return frame.isNull() ? QColor() : frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    }
+
+private:
+    RefusingAlertPresenter alerts_;
+    std::unique_ptr<cinebrook::MainInterface> interface_;
+    std::unique_ptr<cinebrook::PlayerWiring> wiring_;
+};
+
+Program* theProgram = nullptr;  // made in main, once the application object exists
+
+Program& program() { return *theProgram; }
+
+const char* containerOf(const benchmark::State& state) { return kContainers[static_cast<std::size_t>(state.range(0))]; }
+
+// Each turn plays the other copy. Between turns (untimed) the view shows the no-movie picture
+// and nothing is current, so the turn ends when the middle of the view shows something else:
+// the new movie's first frame.
+void BM_PlayItemToFirstFrameDrawn(benchmark::State& state) {
+    const char* container = containerOf(state);
+    const std::array items{program().item(clipName(container, 0)), program().item(clipName(container, 1))};
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program().viewPlayer().setParams(nullptr);
+        program().view().setPlayerView(nullptr, false);
+        QColor placeholder;
+        runEventsUntil([&] { return (placeholder = program().middleColour()).isValid() && placeholder != Qt::black; },
+                       "drew the no-movie picture");
+        state.ResumeTiming();
+        program().play(items[turn++ % items.size()]);
+        runEventsUntil([&] {
+            const QColor shown = program().middleColour();
+            return shown != placeholder && shown != Qt::black;
+        }, "drew the first frame");
+    }
+    state.SetLabel(container);
+}
+
+void BM_BaselineFfmpegOpenAndFirstFrame(benchmark::State& state) {
+    const std::string clip = (moviesFolder() / clipName(containerOf(state), 0)).string();
+    for (auto _ : state) {
+        std::string reason;
+        auto file = MovieFile::open(clip, reason);
+        if (!file) throw std::runtime_error(reason);
+        benchmark::DoNotOptimize(file->frameAt(0.0, reason));
+    }
+    state.SetLabel(containerOf(state));
+}
+
+void showLongGopPausedAtThumbnailSecond() {
+    program().play(program().item(kLongGop));
+    program().viewPlayer().stopMovie();
+    program().view().setMovieCurrentTimeWithSecond(kThumbnailSecond);
+    runEventsUntil([] { return !program().view().loadedMovie()->isSeeking(); }, "landed");
+}
+
+void BM_ThumbnailFromCurrentFrame1080p(benchmark::State& state) {
+    showLongGopPausedAtThumbnailSecond();
+    for (auto _ : state) program().viewPlayer().createItemThumbsImage();
+}
+
+void BM_BaselineCurrentFrameGrab1080p(benchmark::State& state) {
+    showLongGopPausedAtThumbnailSecond();
+    MovieFile& file = *program().view().loadedMovie()->file();
+    for (auto _ : state) {
+        const QImage frame = cinebrook::movieAttributeExtension_::createMovieFrameImageAtTime(file, kThumbnailSecond);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+BENCHMARK(BM_PlayItemToFirstFrameDrawn)
+    ->DenseRange(0, kContainers.size() - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_BaselineFfmpegOpenAndFirstFrame)->DenseRange(0, kContainers.size() - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThumbnailFromCurrentFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BaselineCurrentFrameGrab1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The user's folders of the run, in the scratch folder: nothing of the real user is touched.
+void usePrivateFolders() {
+    const std::filesystem::path base = scratch().path();
+    for (const char* folder : {"home", "config", "data"}) std::filesystem::create_directories(base / folder);
+    ::setenv("HOME", (base / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    try {
+        usePrivateFolders();
+        makeMovies();
+        const platform::testpeers::XvfbServer xvfb(scratch().path() / "xvfb.log", {"-screen", "0", "1920x1080x24"});
+        ::setenv("DISPLAY", xvfb.displayName().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        QApplication application(argc, argv);
+        Program instance;
+        theProgram = &instance;
+        benchmark::RunSpecifiedBenchmarks();
+        theProgram = nullptr;
+        benchmark::Shutdown();
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,230 @@
+#include "PlayerInterface.h"
+
+#include "FullScreenWindow.h"
+#include "MenuItemAlwaysOnTop.h"
+#include "MenuItemScaleToFit.h"
+#include "MoviePlayerView.h"
+#include "PlayerButtonImage.h"
+#include "UserDefaultsExtension.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+namespace cinebrook {
+
+namespace {
+
+namespace prefs = userDefaultsExtension_;
+
+constexpr const char* playVolumeKey = "optPlayVolume";
+constexpr int barHeight = 30;
+constexpr int volumeSliderSteps = 100;
+const QSize defaultMovieSize(640, 360);
+const QSize minimumWindowSize(320, 240);
+
+QPushButton* makeButton(const QString& name, const QString& toolTip, int tag) {
+    auto* button = new QPushButton;
+    button->setObjectName(name);
+    button->setToolTip(toolTip);
+    button->setFlat(true);
+    button->setProperty("tag", tag);
+    return button;
+}
+
+}  // namespace
+
+PlayerInterface::PlayerInterface(const MainSide& mainSide) {
+    buildWindow();
+    viewPlayer_ = std::make_unique<ViewPlayer>(
+        ViewPlayer::Outlets{*playerWindow_, *moviePlayerView_, mainSide.filelistArrayController, mainSide.tbArrayController,
+                            mainSide.viewProcStatus, mainSide.alerts, mainWindowTracker_, mainSide.setWindowRect,
+                            mainSide.saveWindowRect},
+        controls_);
+    connectControls();
+    bindVolumeSlider();
+    buildMenus();
+    viewPlayer_->awakeFromNib();
+    menuItemAlwaysOnTop_->awakeFromNib();
+    menuItemScaleToFit_->awakeFromNib();
+    updatePlayerCommands();
+}
+
+// The controller goes before the window it works on.
+PlayerInterface::~PlayerInterface() { viewPlayer_.reset(); }
+
+void PlayerInterface::buildWindow() {
+    playerWindow_ = std::make_unique<FullScreenWindow>();
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    moviePlayerView_ = new MoviePlayerView;
+    moviePlayerView_->setObjectName(QStringLiteral("moviePlayerView"));
+    layout->addWidget(moviePlayerView_, 1);
+    QWidget* bar = buildBar();
+    layout->addWidget(bar);
+    playerWindow_->setCentralWidget(content);
+    playerWindow_->setControllerBar(bar);
+    playerWindow_->setMinimumSize(minimumWindowSize);
+    playerWindow_->resize(defaultMovieSize.width(), defaultMovieSize.height() + barHeight);
+}
+
+QWidget* PlayerInterface::buildBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("playerBar"));
+    bar->setFixedHeight(barHeight);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(6, 0, 6, 0);
+    controls_.btnPrev = makeButton(QStringLiteral("btnPrev"), QObject::tr("Previous"), ViewPlayer::previousItem);
+    controls_.btnPlay = makeButton(QStringLiteral("btnPlay"), QObject::tr("Play or Stop"), ViewPlayer::playTag);
+    controls_.btnNext = makeButton(QStringLiteral("btnNext"), QObject::tr("Next"), ViewPlayer::nextItem);
+    controls_.btnController = makeButton(QStringLiteral("btnController"), QObject::tr("Controller"), 0);
+    controls_.btnController->setIcon(playerButtonImage(QStringLiteral("btn_ctrl_controller")));
+    controls_.btnFullScreen = makeButton(QStringLiteral("btnFullScreen"), QObject::tr("Full Screen"), 0);
+    controls_.btnPrev->setIcon(playerButtonImage(QStringLiteral("btn_ctrl_prev")));
+    controls_.btnNext->setIcon(playerButtonImage(QStringLiteral("btn_ctrl_next")));
+    controls_.sliderPlayVolume = new QSlider(Qt::Horizontal);
+    controls_.sliderPlayVolume->setObjectName(QStringLiteral("sliderPlayVolume"));
+    controls_.sliderPlayVolume->setFocusPolicy(Qt::NoFocus);
+    controls_.sliderPlayVolume->setMaximumWidth(100);
+    controls_.indProc = new QProgressBar;
+    controls_.indProc->setObjectName(QStringLiteral("indProc"));
+    controls_.indProc->setTextVisible(false);
+    controls_.indProc->setMaximumWidth(40);
+    controls_.indProc->hide();
+
+    layout->addWidget(controls_.btnPrev);
+    layout->addWidget(controls_.btnPlay);
+    layout->addWidget(controls_.btnNext);
+    layout->addStretch(1);
+    layout->addWidget(controls_.indProc);
+    layout->addWidget(controls_.sliderPlayVolume);
+    layout->addWidget(controls_.btnController);
+    layout->addWidget(controls_.btnFullScreen);
+    return bar;
+}
+
+void PlayerInterface::connectControls() {
+    ViewPlayer* viewPlayer = viewPlayer_.get();
+    const ViewPlayer::Controls& controls = controls_;
+    QObject::connect(controls.btnPlay, &QPushButton::clicked, viewPlayer,
+                     [viewPlayer, button = controls.btnPlay] { viewPlayer->controlMoviePlay(button->property("tag").toInt()); });
+    for (QPushButton* button : {controls.btnPrev, controls.btnNext})
+        QObject::connect(button, &QPushButton::clicked, viewPlayer,
+                         [viewPlayer, button] { viewPlayer->changePlayItem(button->property("tag").toInt()); });
+    QObject::connect(controls.btnFullScreen, &QPushButton::clicked, viewPlayer, [viewPlayer] { viewPlayer->changeFullScreen(); });
+}
+
+// The slider shows the preference and writes it when moved; the movie view follows the
+// preference on its own.
+void PlayerInterface::bindVolumeSlider() {
+    QSlider* slider = controls_.sliderPlayVolume;
+    slider->setRange(0, volumeSliderSteps);
+    showPlayVolume();
+    QObject::connect(slider, &QSlider::valueChanged, slider, [](int value) {
+        prefs::setDefaultFloatValue(static_cast<float>(value) / volumeSliderSteps, QString::fromLatin1(playVolumeKey));
+    });
+    volumeObserver_ = std::make_unique<PreferenceObserver>(QString::fromLatin1(playVolumeKey), slider, [this] { showPlayVolume(); });
+}
+
+void PlayerInterface::showPlayVolume() {
+    QSlider* slider = controls_.sliderPlayVolume;
+    const QSignalBlocker quiet(slider);
+    slider->setValue(static_cast<int>(std::lround(prefs::defaultPlayVolume() * volumeSliderSteps)));
+}
+
+void PlayerInterface::buildMenus() {
+    ViewPlayer* viewPlayer = viewPlayer_.get();
+    const auto query = [viewPlayer](bool (ViewPlayer::*state)() const) {
+        return [viewPlayer, state] { return (viewPlayer->*state)(); };
+    };
+    const auto command = [viewPlayer](void (ViewPlayer::*run)()) { return [viewPlayer, run](int) { (viewPlayer->*run)(); }; };
+    const auto taggedCommand = [viewPlayer](void (ViewPlayer::*run)(int)) {
+        return [viewPlayer, run](int tag) { (viewPlayer->*run)(tag); };
+    };
+    const QKeySequence none;
+
+    movieMenu_ = playerWindow_->menuBar()->addMenu(QObject::tr("&Movie"));
+    movieMenu_->setObjectName(QStringLiteral("movieMenu"));
+    QAction* play = addCommand(movieMenu_, QObject::tr("Play"), 0, none, command(&ViewPlayer::playMovie), [viewPlayer] {
+        return viewPlayer->isAvailable() && viewPlayer->isNotPlaying();
+    });
+    QAction* stop = addCommand(movieMenu_, QObject::tr("Stop"), 0, none, command(&ViewPlayer::stopMovie), query(&ViewPlayer::isPlaying));
+    QAction* previous = addCommand(movieMenu_, QObject::tr("Previous"), ViewPlayer::previousItem, QKeySequence(Qt::CTRL | Qt::Key_Left),
+                                   taggedCommand(&ViewPlayer::changePlayItem), {});
+    QAction* next = addCommand(movieMenu_, QObject::tr("Next"), ViewPlayer::nextItem, QKeySequence(Qt::CTRL | Qt::Key_Right),
+                               taggedCommand(&ViewPlayer::changePlayItem), {});
+    movieMenu_->addSeparator();
+    for (const auto& [title, tag] : {std::pair{QObject::tr("Louder"), ViewPlayer::volumeUp},
+                                     std::pair{QObject::tr("Softer"), ViewPlayer::volumeDown},
+                                     std::pair{QObject::tr("Mute"), ViewPlayer::volumeMute}})
+        addCommand(movieMenu_, title, tag, none, taggedCommand(&ViewPlayer::changePlayVolume), query(&ViewPlayer::hasMovie));
+    movieMenu_->addSeparator();
+    QAction* thumbnail = addCommand(movieMenu_, QObject::tr("Thumbnail from Current Frame"), 0, none,
+                                    command(&ViewPlayer::createItemThumbsImage), query(&ViewPlayer::canCreateImage));
+
+    windowMenu_ = playerWindow_->menuBar()->addMenu(QObject::tr("&Window"));
+    windowMenu_->setObjectName(QStringLiteral("windowMenu"));
+    for (const auto& [title, tag, key] : {std::tuple{QObject::tr("Half Size"), ViewPlayer::halfSize, Qt::Key_0},
+                                          std::tuple{QObject::tr("Actual Size"), ViewPlayer::naturalSize, Qt::Key_1},
+                                          std::tuple{QObject::tr("Double Size"), ViewPlayer::doubleSize, Qt::Key_2},
+                                          std::tuple{QObject::tr("Triple Size"), ViewPlayer::tripleSize, Qt::Key_3}})
+        addCommand(windowMenu_, title, tag, QKeySequence(Qt::CTRL | key), taggedCommand(&ViewPlayer::changeWindowScale),
+                   query(&ViewPlayer::canChangeImageScale));
+    menuItemScaleToFit_ = new MenuItemScaleToFit(QObject::tr("Scale to Fit"), windowMenu_);
+    windowMenu_->addAction(menuItemScaleToFit_);
+    QObject::connect(menuItemScaleToFit_, &QAction::triggered, viewPlayer,
+                     [viewPlayer, item = menuItemScaleToFit_] { viewPlayer->changeScaleToFit(item->tag()); });
+    commands_.push_back({menuItemScaleToFit_, query(&ViewPlayer::canChangeScaleToFit)});
+    windowMenu_->addSeparator();
+    QAction* fullScreen = addCommand(windowMenu_, QObject::tr("Full Screen"), 0, QKeySequence(Qt::CTRL | Qt::Key_F),
+                                     command(&ViewPlayer::changeFullScreen), query(&ViewPlayer::hasMovie));
+    QAction* bar = addCommand(windowMenu_, QObject::tr("Full Screen Bar"), 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                              command(&ViewPlayer::changeFullScreenWithHideController), query(&ViewPlayer::hasMovie));
+    menuItemAlwaysOnTop_ = new MenuItemAlwaysOnTop(QObject::tr("Always on Top"), *viewPlayer, windowMenu_);
+    windowMenu_->addAction(menuItemAlwaysOnTop_);
+    windowMenu_->addSeparator();
+    addCommand(windowMenu_, QObject::tr("Player Window"), 0, none, command(&ViewPlayer::openPlayerWindow), {});
+
+    for (QMenu* menu : {movieMenu_, windowMenu_})
+        QObject::connect(menu, &QMenu::aboutToShow, viewPlayer, [this] { updatePlayerCommands(); });
+    QObject::connect(viewPlayer, &ViewPlayer::stateChanged, viewPlayer, [this] { updatePlayerCommands(); });
+
+    cmMovieView_ = std::make_unique<QMenu>();
+    cmMovieView_->setObjectName(QStringLiteral("cmMovieView"));
+    cmMovieView_->addActions({play, stop, previous, next});
+    cmMovieView_->addSeparator();
+    cmMovieView_->addActions({fullScreen, bar, menuItemAlwaysOnTop_, menuItemScaleToFit_});
+    cmMovieView_->addSeparator();
+    cmMovieView_->addAction(thumbnail);
+    QObject::connect(cmMovieView_.get(), &QMenu::aboutToShow, viewPlayer, [this] { updatePlayerCommands(); });
+    moviePlayerView_->setCmMovieView(cmMovieView_.get());
+}
+
+QAction* PlayerInterface::addCommand(QMenu* menu, const QString& title, int tag, const QKeySequence& shortcut,
+                                     std::function<void(int tag)> command, std::function<bool()> isEnabled) {
+    QAction* action = menu->addAction(title);
+    action->setProperty("tag", tag);
+    action->setShortcut(shortcut);
+    QObject::connect(action, &QAction::triggered, viewPlayer_.get(),
+                     [action, command = std::move(command)] { command(action->property("tag").toInt()); });
+    commands_.push_back({action, std::move(isEnabled)});
+    return action;
+}
+
+void PlayerInterface::updatePlayerCommands() {
+    for (const Command& command : commands_) command.action->setEnabled(!command.isEnabled || command.isEnabled());
+}
+
+}  // namespace cinebrook

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "MainWindowTracker.h"
+#include "PreferenceObserver.h"
+#include "ViewPlayer.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QKeySequence;
+
+namespace cinebrook {
+
+class FullScreenWindow;
+class MenuItemAlwaysOnTop;
+class MenuItemScaleToFit;
+class MoviePlayerView;
+
+// The player side of Cinebrook's object graph, made in code: the player window with the movie
+// view above its bar of buttons (play, previous, next, volume, busy indicator, controller, full
+// screen), its controller ViewPlayer, and the player's menus and the movie view's context menu,
+// each command enabled by the controller's state queries when a menu opens and whenever that
+// state changes. The volume slider follows "optPlayVolume" and writes it. The program's main
+// interface hands in what the player works with from the layers it cannot see; it then shows
+// these menus in its own menu bar and its menus in the player's. Main thread only.
+class PlayerInterface {
+public:
+    // What the player takes from the rest of the program.
+    struct MainSide {
+        TBArrayController& tbArrayController;
+        ArrayController& filelistArrayController;
+        ProgressPresenter& viewProcStatus;
+        AlertPresenter& alerts;
+        ViewPlayer::WindowFrameCommand setWindowRect;
+        ViewPlayer::WindowFrameCommand saveWindowRect;
+    };
+
+    explicit PlayerInterface(const MainSide& mainSide);
+    ~PlayerInterface();
+    PlayerInterface(const PlayerInterface&) = delete;
+    PlayerInterface& operator=(const PlayerInterface&) = delete;
+
+    FullScreenWindow& playerWindow() const { return *playerWindow_; }
+    MoviePlayerView& moviePlayerView() const { return *moviePlayerView_; }
+    ViewPlayer& viewPlayer() const { return *viewPlayer_; }
+    const ViewPlayer::Controls& controls() const { return controls_; }
+    const MainWindowTracker& mainWindowTracker() const { return mainWindowTracker_; }
+
+    // The player's menus (Movie, Window), for the menu bars of the program's windows.
+    QList<QMenu*> menus() const { return {movieMenu_, windowMenu_}; }
+    QMenu* cmMovieView() const { return cmMovieView_.get(); }
+    MenuItemAlwaysOnTop& menuItemAlwaysOnTop() const { return *menuItemAlwaysOnTop_; }
+    MenuItemScaleToFit& menuItemScaleToFit() const { return *menuItemScaleToFit_; }
+
+private:
+    struct Command {
+        QAction* action;
+        std::function<bool()> isEnabled;  // empty: always enabled
+    };
+
+    void buildWindow();
+    QWidget* buildBar();
+    void connectControls();
+    void bindVolumeSlider();
+    void showPlayVolume();
+    void buildMenus();
+    QAction* addCommand(QMenu* menu, const QString& title, int tag, const QKeySequence& shortcut,
+                        std::function<void(int tag)> command, std::function<bool()> isEnabled);
+    void updatePlayerCommands();
+
+    MainWindowTracker mainWindowTracker_;
+    std::unique_ptr<FullScreenWindow> playerWindow_;
+    MoviePlayerView* moviePlayerView_ = nullptr;  // owned by the window
+    ViewPlayer::Controls controls_;
+    std::unique_ptr<ViewPlayer> viewPlayer_;
+    std::unique_ptr<PreferenceObserver> volumeObserver_;
+    QMenu* movieMenu_ = nullptr;   // owned by the window
+    QMenu* windowMenu_ = nullptr;  // owned by the window
+    std::unique_ptr<QMenu> cmMovieView_;
+    MenuItemAlwaysOnTop* menuItemAlwaysOnTop_ = nullptr;
+    MenuItemScaleToFit* menuItemScaleToFit_ = nullptr;
+    std::vector<Command> commands_;
+};
+
+}  // namespace cinebrook

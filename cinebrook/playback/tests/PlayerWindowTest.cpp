@@ -1,0 +1,273 @@
+#include "PlayerTestSupport.h"
+
+#include "Defaults.h"
+#include "MenuItemAlwaysOnTop.h"
+#include "MoviePlayback.h"
+#include "PlayerViewTestSupport.h"
+#include "RectText.h"
+#include "UserDefaultsExtension.h"
+
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <cmath>
+#include <ostream>
+#include <cstdlib>
+#include <string>
+
+// The player window on a real X server without a window manager: its size for a movie, full
+// screen in the same window, and always on top.
+namespace cinebrook::testing {
+namespace {
+
+constexpr const char* changed = FullScreenWindow::windowFullScreenDidChangedNotification;
+constexpr const char* closed = FullScreenWindow::windowFullScreenDidClosedNotification;
+
+class PlayerWindowTest : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        view().setMovieOutputs({true, "null", ""});
+    }
+
+    // Loads the fixture, paused, into a shown player window standing at the frame.
+    void showMovie(const char* movie, const QRect& frame) {
+        const std::vector<ObjectRef> items = importMovies({movie});
+        ASSERT_EQ(items.size(), 1u);
+        viewPlayer().setPlayerView(items[0], false, true, false);
+        playerWindow().setGeometry(frame);
+        ASSERT_TRUE(spinUntil([&] { return settled() && playerWindow().geometry() == frame; }));
+    }
+
+    QWidget& bar() { return *playerWindow().findChild<QWidget*>(QStringLiteral("playerBar")); }
+    // What the window has over and under the movie.
+    int heightAbove() { return view().mapTo(&playerWindow(), QPoint(0, 0)).y(); }
+    int heightBelow() { return playerWindow().height() - heightAbove() - view().height(); }
+    QRect screenGeometry() { return playerWindow().screen()->geometry(); }
+    QRect availableGeometry() { return playerWindow().screen()->availableGeometry(); }
+};
+
+struct ScaleCase {
+    const char* name;
+    const char* movie;
+    int tag;
+    QSize movieSize;  // empty: fitted to the screen (checked apart)
+};
+
+void PrintTo(const ScaleCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class PlayerWindowScaleTest : public PlayerWindowTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(PlayerWindowScaleTest, TheMovieGetsItsSizeTimesTheFactorWithinScreenAndMinimum) {
+    const ScaleCase& scale = GetParam();
+    const QRect before(700, 100, 500, 400);
+    showMovie(scale.movie, before);
+    const int above = heightAbove();
+    const int below = heightBelow();
+    EXPECT_EQ(below, bar().height());
+
+    viewPlayer().changeWindowScale(scale.tag);
+    QSize wanted = scale.movieSize;
+    if (wanted.isEmpty()) {
+        // Shrunk to the room the screen leaves, with the movie's shape.
+        const int room = availableGeometry().height() - below - above;
+        wanted = QSize(static_cast<int>(std::lround(1920.0 * room / 1080.0)), room);
+    }
+    const QSize minimum = playerWindow().minimumSize();
+    wanted = wanted.expandedTo(QSize(minimum.width(), minimum.height() - below - above));
+    ASSERT_TRUE(spinUntil([&] { return view().size() == wanted; }))
+        << "movie " << view().width() << "x" << view().height() << ", wanted " << wanted.width() << "x" << wanted.height();
+    const QRect after = playerWindow().geometry();
+    EXPECT_EQ(after.width(), wanted.width());
+    EXPECT_EQ(after.height(), wanted.height() + below + above) << "the bar stays under the movie";
+    EXPECT_EQ(after.top(), before.top());
+    EXPECT_LE(std::abs((after.left() + after.right()) - (before.left() + before.right())), 1) << "the centre stays";
+    EXPECT_LE(after.height(), availableGeometry().height());
+    EXPECT_LE(after.width(), availableGeometry().width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, PlayerWindowScaleTest,
+    ::testing::Values(ScaleCase{"DoubleOfTheClip", "clip.mp4", ViewPlayer::doubleSize, {640, 480}},
+                      ScaleCase{"ActualSizeOfTheClip", "clip.mp4", ViewPlayer::naturalSize, {320, 240}},
+                      ScaleCase{"HalfOfTheClipMeetsTheMinimum", "clip.mp4", ViewPlayer::halfSize, {160, 120}},
+                      ScaleCase{"DoubleOf1080pFitsTheScreen", "long-gop-1080p.mp4", ViewPlayer::doubleSize, {}},
+                      ScaleCase{"SoundOnlyDouble", "sound-only.m4a", ViewPlayer::doubleSize, {480, 360}},
+                      ScaleCase{"SoundOnlyTriple", "sound-only.m4a", ViewPlayer::tripleSize, {720, 540}}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerWindowTest, FullScreenCoversTheScreenInTheSameWindowAndEscapeReturns) {
+    const QRect windowed(200, 150, 640, 480);
+    showMovie("clip.mp4", windowed);
+    PostedNotifications posted({changed, closed}, &playerWindow());
+
+    playerWindow().changeFullScreen();
+    ASSERT_TRUE(spinUntil([&] { return playerWindow().geometry() == screenGeometry(); }));
+    EXPECT_TRUE(playerWindow().isFullScreen());
+    EXPECT_FALSE(bar().isVisible());
+    EXPECT_FALSE(playerWindow().menuBar()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return view().size() == screenGeometry().size(); })) << "the movie fills the screen";
+    EXPECT_EQ(posted.names, std::vector<std::string>{changed});
+    EXPECT_EQ(player().controls().btnFullScreen->property("imageName").toString(), QStringLiteral("btn_window_full_off"));
+
+    playerWindow().setFullScreen(true);
+    EXPECT_EQ(playerWindow().oldRect(), windowed) << "entering again keeps the first frame";
+
+    posted.names.clear();
+    playerWindow().changeFullScreenWithHideController();
+    EXPECT_TRUE(bar().isVisible()) << "the bar toggles";
+    EXPECT_TRUE(playerWindow().isFullScreen());
+    EXPECT_EQ(playerWindow().geometry(), screenGeometry());
+    playerWindow().changeFullScreenWithHideController();
+    EXPECT_FALSE(bar().isVisible());
+    EXPECT_TRUE(posted.names.empty()) << "the bar's toggle is no full-screen change";
+
+    playerWindow().changeFullScreenWithHideControllerWithTimer();
+    EXPECT_TRUE(bar().isVisible()) << "the timer's toggle in full screen";
+    playerWindow().changeFullScreenWithHideControllerWithTimer();
+    EXPECT_FALSE(bar().isVisible());
+    EXPECT_TRUE(posted.names.empty());
+
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return playerWindow().geometry() == windowed; }));
+    EXPECT_FALSE(playerWindow().isFullScreen());
+    EXPECT_TRUE(bar().isVisible());
+    EXPECT_TRUE(playerWindow().menuBar()->isVisible());
+    EXPECT_EQ(posted.names, (std::vector<std::string>{closed, changed}));
+    EXPECT_EQ(player().controls().btnFullScreen->property("imageName").toString(), QStringLiteral("btn_window_full_on"));
+
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    playerWindow().changeFullScreenWithHideControllerWithTimer();
+    EXPECT_EQ(playerWindow().geometry(), windowed) << "Escape, and the timer's toggle, do nothing while windowed";
+    EXPECT_FALSE(playerWindow().isFullScreen());
+    EXPECT_EQ(posted.names.size(), 2u);
+}
+
+TEST_F(PlayerWindowTest, CloseInFullScreenOnlyLeavesItAndAWindowedCloseStopsAndSaves) {
+    const QRect windowed(220, 160, 660, 500);
+    showMovie("hundred-seconds.mp4", windowed);
+    mainInterface().mainWindow().show();  // closing the player is then not quitting
+    viewPlayer().playMovie();
+    ASSERT_TRUE(spinUntil([this] { return playing(); }));
+    PostedNotifications posted({changed, closed}, &playerWindow());
+
+    playerWindow().changeFullScreen();
+    posted.names.clear();
+    EXPECT_FALSE(playerWindow().close());
+    EXPECT_TRUE(playerWindow().isVisible());
+    EXPECT_FALSE(playerWindow().isFullScreen());
+    ASSERT_TRUE(spinUntil([&] { return playerWindow().geometry() == windowed; }));
+    EXPECT_EQ(posted.count(changed), 2);
+    EXPECT_EQ(posted.count(closed), 2);
+    EXPECT_TRUE(playing()) << "leaving full screen leaves the movie playing";
+
+    posted.names.clear();
+    EXPECT_TRUE(playerWindow().close());
+    EXPECT_FALSE(playerWindow().isVisible());
+    EXPECT_EQ(posted.count(changed), 1);
+    EXPECT_EQ(posted.count(closed), 1);
+    EXPECT_TRUE(spinUntil([this] { return !playing(); })) << "closing stops the movie";
+    EXPECT_NE(view().loadedMovie(), nullptr) << "and keeps it loaded";
+    const auto saved = rectFromText(QString::fromStdString(
+        userDefaultsExtension_::preferences().value(ViewPlayer::playerWindowRectKey).toString()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, windowed);
+}
+
+struct ShowCase {
+    const char* name;
+    bool isOpen, isFront;
+    bool shownBefore;
+    bool becomesKey;
+};
+
+void PrintTo(const ShowCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class PlayerWindowShowTest : public PlayerWindowTest, public ::testing::WithParamInterface<ShowCase> {};
+
+// Showing the window without loading: made key and front, only ordered front, or, asked for
+// neither, made key only when it was not shown.
+TEST_P(PlayerWindowShowTest, TheWindowComesForwardAsAsked) {
+    const ShowCase& show = GetParam();
+    QWidget& mainWindow = mainInterface().mainWindow();
+    if (show.shownBefore) {
+        viewPlayer().openPlayerWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&playerWindow()));
+    }
+    mainWindow.show();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+
+    viewPlayer().openPlayerView(show.isOpen, show.isFront);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&playerWindow()));
+    EXPECT_TRUE(viewPlayer().isVisiblePlayerWindow());
+    if (show.becomesKey) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&playerWindow()));
+    } else {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(mainWindow.isActiveWindow()) << "the main window keeps the keyboard";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerWindowShowTest,
+                         ::testing::Values(ShowCase{"OpenHidden", true, false, false, true},
+                                           ShowCase{"OpenShown", true, false, true, true},
+                                           ShowCase{"FrontHidden", false, true, false, false},
+                                           ShowCase{"FrontShown", false, true, true, false},
+                                           ShowCase{"NeitherHidden", false, false, false, true},
+                                           ShowCase{"NeitherShown", false, false, true, false}),
+                         [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+
+bool near(QColor seen, QColor wanted) {
+    constexpr int tolerance = 40;
+    return std::abs(seen.red() - wanted.red()) <= tolerance && std::abs(seen.green() - wanted.green()) <= tolerance &&
+           std::abs(seen.blue() - wanted.blue()) <= tolerance;
+}
+
+// Always on top changes the native window's flag in place: the window stays shown and the movie
+// keeps drawing. Full screen is at the normal level whatever the flag; leaving restores it.
+TEST_F(PlayerWindowTest, AlwaysOnTopFollowsItsStateTableAndKeepsTheMovieDrawn) {
+    showMovie("colour-steps.mp4", QRect(240, 180, 640, 480));
+    view().setMovieCurrentTimeWithSecond(0.5f);
+    const auto redInTheMiddle = [this] {
+        const QImage frame = view().grabFramebuffer();
+        return near(frame.pixelColor(frame.width() / 2, frame.height() / 2), Qt::red);
+    };
+    ASSERT_TRUE(spinUntil(redInTheMiddle));
+    using Level = FullScreenWindow::WindowLevel;
+    struct Step {
+        const char* command;
+        bool fullScreen;  // after the command
+        bool isTopScreen;
+        Level level;
+    };
+    const Step steps[] = {
+        {"top", false, true, Level::modalPanel},  {"top", false, false, Level::normal},
+        {"top", false, true, Level::modalPanel},  {"full", true, true, Level::normal},
+        {"full", false, true, Level::modalPanel}, {"top", false, false, Level::normal},
+        {"full", true, false, Level::normal},     {"top", true, true, Level::modalPanel},
+        {"top", true, false, Level::normal},      {"top", true, true, Level::modalPanel},
+        {"full", false, true, Level::modalPanel}, {"top", false, false, Level::normal},
+    };
+    int stepNumber = 0;
+    for (const Step& step : steps) {
+        ++stepNumber;
+        if (std::string(step.command) == "top") player().menuItemAlwaysOnTop().trigger();
+        else viewPlayer().changeFullScreen();
+        EXPECT_EQ(playerWindow().isFullScreen(), step.fullScreen) << "step " << stepNumber;
+        EXPECT_EQ(playerWindow().isTopScreen(), step.isTopScreen) << "step " << stepNumber;
+        EXPECT_EQ(player().menuItemAlwaysOnTop().isChecked(), step.isTopScreen) << "step " << stepNumber;
+        EXPECT_EQ(playerWindow().level(), step.level) << "step " << stepNumber;
+        const bool onTop = step.level == Level::modalPanel;
+        EXPECT_EQ(playerWindow().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop) << "step " << stepNumber;
+        EXPECT_EQ(playerWindow().windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop) << "step " << stepNumber;
+        EXPECT_TRUE(playerWindow().isVisible()) << "step " << stepNumber;
+        EXPECT_TRUE(spinUntil(redInTheMiddle)) << "step " << stepNumber << ": the movie is still drawn";
+    }
+}
+
+}  // namespace
+}  // namespace cinebrook::testing
