@@ -1,5 +1,6 @@
 #include "RfbSessionRecorder.h"
 
+#include "BigEndianCursor.h"
 #include "RfbStreamParser.h"
 
 #include <arpa/inet.h>
@@ -22,10 +23,6 @@ namespace {
 // The engine's update thread asks about this often.
 constexpr std::chrono::microseconds requestInterval{16420};
 constexpr std::size_t readPiece = 1 << 16;
-
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
 
 pixelformat engineFormat(std::uint8_t bitsPerPixel, std::uint16_t maximum, std::uint8_t redShift,
                          std::uint8_t greenShift) {
@@ -112,15 +109,17 @@ void RfbSessionRecorder::handshake() {
     writeAll(&none, 1);
     std::uint8_t result[4];
     readExactly(result, sizeof result);
-    if (bigEndian32(result) != 0) throw std::runtime_error("recorder: the server refused security None");
+    if (BigEndianCursor(result).u32() != 0) throw std::runtime_error("recorder: the server refused security None");
     const std::uint8_t shared = 1;
     writeAll(&shared, 1);
 
     std::uint8_t serverInit[24];
     readExactly(serverInit, sizeof serverInit);
-    recording_.width = static_cast<std::uint16_t>(serverInit[0] << 8 | serverInit[1]);
-    recording_.height = static_cast<std::uint16_t>(serverInit[2] << 8 | serverInit[3]);
-    recording_.serverName.resize(bigEndian32(serverInit + 20));
+    BigEndianCursor fields(serverInit);
+    recording_.width = fields.u16();
+    recording_.height = fields.u16();
+    fields.skip(sizeof(pixelformat));
+    recording_.serverName.resize(fields.u32());
     readExactly(recording_.serverName.data(), recording_.serverName.size());
     recording_.format = request_.format;
     recording_.encodings = request_.encodings;

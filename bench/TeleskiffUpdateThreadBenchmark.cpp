@@ -2,16 +2,27 @@
 // queue until the server end of a socket pair has read the message, which the update thread
 // wrote as it took it. The baseline writes the same message straight to a socket pair, so the
 // difference is the queue and the thread's wake-up. Figures are the median and 99th percentile.
+//
+// The same measure over a real TCP connection on loopback, while the server streams a recorded
+// session at the client and the read loop decodes it, with TCP_NODELAY on (as the transport sets
+// it) and, as the baseline, off: with Nagle's algorithm a message waits whenever the one before
+// is not yet acknowledged.
 
 #include "ClientSocketIO.h"
 #include "NetworkConnection.h"
 #include "ProtocolRig.h"
 #include "RfbBytes.h"
+#include "ScratchFolder.h"
 #include "ScriptedApplication.h"
+#include "SessionRecordingRun.h"
 #include "SkiffScreen.h"
+#include "StreamingRfbServer.h"
+#include "TestPreferences.h"
 #include "VNCProtocol.h"
 
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,10 +30,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace teleskiff {
@@ -138,8 +151,110 @@ void directWrite(benchmark::State& state) {
     ::close(pair.client);
 }
 
+// What the server streams: Xvnc's Hextile of moving video, recorded once per run. Hextile
+// carries nothing from one rectangle to the next, so the recording can be sent again and again.
+struct StreamedSession {
+    std::string problem;  // why there is none, or empty
+    RfbSessionRecording recording;
+};
+
+const StreamedSession& streamedSession() {
+    static const StreamedSession session = [] {
+        StreamedSession recorded;
+        try {
+            const platform::testpeers::ScratchFolder folder;
+            std::vector<SessionRecordingRun::Take> takes;
+            for (const auto& take : SessionRecordingRun::standardTakes(SessionRecordingRun::Server::xvnc,
+                                                                      RfbSessionRecorder::thirtyTwoBitFormat())) {
+                if (take.name == "hextile") takes.push_back(take);
+            }
+            const auto files = SessionRecordingRun::record(SessionRecordingRun::Server::xvnc,
+                                                           RecordingWorkload::Kind::video, takes,
+                                                           std::chrono::milliseconds(3000), folder.path());
+            recorded.recording = RfbSessionRecording::load(files.at(0));
+        } catch (const std::exception& failure) {
+            recorded.problem = failure.what();
+        }
+        return recorded;
+    }();
+    return session;
+}
+
+// The engine connected over TCP by its transport to a streaming server, its read loop decoding
+// on a thread of its own; its steps last an hour, so only queued messages go to the server.
+struct StreamingTcpSession {
+    StreamingRfbServer server;
+    ScriptedApplication application;
+    std::shared_ptr<NetworkConnection> connection;
+    std::unique_ptr<VNCProtocol> engine;
+    std::thread readLoop;
+
+    StreamingTcpSession(const RfbSessionRecording& recording, bool noDelay)
+        : server(recording.width, recording.height, recording.format, recording.stream) {
+        connection = NetworkConnection::withHosts({"127.0.0.1"}, server.port());
+        platform::plist::Dictionary settings = TestPreferences::hostSettings("None");
+        settings.insert_or_assign("colordepthindex", ProtocolRig::colourDepthIndex("32 bit"));
+        if (!connection->connectWithSettings(settings)) throw std::runtime_error("no TCP connection");
+        const int nagleOff = noDelay ? 1 : 0;
+        if (::setsockopt(connection->clientstruct()->connectionwritehandle, IPPROTO_TCP, TCP_NODELAY, &nagleOff,
+                         sizeof nagleOff) != 0)
+            throw std::runtime_error("TCP_NODELAY cannot be set");
+        engine = VNCProtocol::create(std::make_shared<SkiffScreen>(), connection,
+                                     std::make_shared<platform::plist::Dictionary>(settings), application);
+        engine->setStepDeadline([](std::chrono::duration<double>) { return Clock::now() + std::chrono::hours(1); });
+        if (!engine->setupProtocol()) throw std::runtime_error("no handshake");
+        readLoop = std::thread([this] { engine->readFromSocketInBackground(); });
+    }
+
+    ~StreamingTcpSession() {
+        connection->disconnect();
+        readLoop.join();
+    }
+};
+
+void queuedMessageOverTcp(benchmark::State& state, bool noDelay) {
+    const StreamedSession& session = streamedSession();
+    if (!session.problem.empty()) {
+        state.SkipWithError(session.problem.c_str());
+        return;
+    }
+    std::vector<double> samples;
+    try {
+        StreamingTcpSession tcp(session.recording, noDelay);
+        const std::shared_ptr<MTQueue> queue = tcp.connection->writeQueue();
+        std::size_t written = StreamingRfbServer::clientHandshakeLength();
+        for (auto _ : state) {
+            const auto pushed = Clock::now();
+            queue->push(keyEvent);
+            written += keyEvent.size();
+            const auto arrived = tcp.server.waitForClientBytes(written, std::chrono::seconds(10));
+            if (!arrived) {
+                state.SkipWithError("the message did not arrive");
+                break;
+            }
+            const Microseconds latency = *arrived - pushed;
+            state.SetIterationTime(latency.count() / 1e6);
+            samples.push_back(latency.count());
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    reportPercentiles(state, samples);
+}
+
+void queuedMessageOverTcpNoDelay(benchmark::State& state) {
+    queuedMessageOverTcp(state, true);
+}
+
+void queuedMessageOverTcpWithNagle(benchmark::State& state) {
+    queuedMessageOverTcp(state, false);
+}
+
 BENCHMARK(queuedMessage)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20000);
 BENCHMARK(directWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20000);
+BENCHMARK(queuedMessageOverTcpNoDelay)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(queuedMessageOverTcpWithNagle)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // Prints the usual table, then the queued message's percentiles beside the direct write's.
 class ComparingReporter : public benchmark::ConsoleReporter {
@@ -161,6 +276,9 @@ public:
         std::printf("\n%-44s %10s %10s\n", "push to wire, 8-byte message (us)", "p50", "p99");
         printRow("queued, written by the update thread", "queuedMessage");
         printRow("baseline: written directly", "directWrite");
+        std::printf("\n%-44s %10s %10s\n", "over TCP while the server streams video (us)", "p50", "p99");
+        printRow("queued, TCP_NODELAY on", "queuedMessageOverTcpNoDelay");
+        printRow("baseline: TCP_NODELAY off (Nagle)", "queuedMessageOverTcpWithNagle");
         std::printf("%-44s %10.0f\n", "one update step, for scale", VNCProtocol::updateStep.count() * 1e6);
     }
 

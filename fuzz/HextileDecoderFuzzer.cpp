@@ -2,13 +2,14 @@
 
 #include "DecoderHarness.h"
 #include "HextileDecoder.h"
+#include "RfbEncodings.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
-constexpr std::int32_t encodingHextile = 5;
+using teleskiff::rfb::encodingHextile;
 
 void decode(const teleskiff::DecoderContext& context, const teleskiff::FramebufferRectangle& rect) {
     teleskiff::HextileDecoder(context).decode(rect);

@@ -1,6 +1,7 @@
 // RREDecoder on its own: see DecoderHarness.h for the input's layout.
 
 #include "DecoderHarness.h"
+#include "RfbEncodings.h"
 #include "RREDecoder.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t encodingRRE = 2;
+using teleskiff::rfb::encodingRRE;
 
 void decode(const teleskiff::DecoderContext& context, const teleskiff::FramebufferRectangle& rect) {
     teleskiff::RREDecoder(context).decode(rect);

@@ -1,6 +1,7 @@
 // TightDecoder on its own: see DecoderHarness.h for the input's layout.
 
 #include "DecoderHarness.h"
+#include "RfbEncodings.h"
 #include "TightDecoder.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t encodingTight = 7;
+using teleskiff::rfb::encodingTight;
 
 void decode(const teleskiff::DecoderContext& context, const teleskiff::FramebufferRectangle& rect) {
     teleskiff::TightDecoder(context).decode(rect);

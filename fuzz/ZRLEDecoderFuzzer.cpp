@@ -1,6 +1,7 @@
 // ZRLEDecoder on its own: see DecoderHarness.h for the input's layout.
 
 #include "DecoderHarness.h"
+#include "RfbEncodings.h"
 #include "ZRLEDecoder.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t encodingZRLE = 16;
+using teleskiff::rfb::encodingZRLE;
 
 void decode(const teleskiff::DecoderContext& context, const teleskiff::FramebufferRectangle& rect) {
     teleskiff::ZRLEDecoder(context).decode(rect);

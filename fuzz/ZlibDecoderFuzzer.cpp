@@ -1,6 +1,7 @@
 // ZlibDecoder on its own: see DecoderHarness.h for the input's layout.
 
 #include "DecoderHarness.h"
+#include "RfbEncodings.h"
 #include "ZlibDecoder.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t encodingZlib = 6;
+using teleskiff::rfb::encodingZlib;
 
 void decode(const teleskiff::DecoderContext& context, const teleskiff::FramebufferRectangle& rect) {
     teleskiff::ZlibDecoder(context).decode(rect);

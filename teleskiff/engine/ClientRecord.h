@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionStatus.h"
 #include "MTQueue.h"
 
 #include <atomic>
@@ -15,11 +16,10 @@ class TlsChannel;
 // ClientSocketIO.h. The record lives inside its NetworkConnection, so its address stays valid for
 // the transport's whole life.
 struct client {
-    // The latest status number: 1 connected, -1 trying or waking, -4 failed or shutting down,
-    // -5 closed, 0 before the first attempt. Written only by the transport; the read loop and the
-    // update thread run while it is 1. Handles and channel are set before it becomes 1, so a
-    // thread that reads 1 here also sees them.
-    std::atomic<std::int8_t> connectionstatus{0};
+    // The latest status. Written only by the transport; the read loop and the update thread run
+    // while it is connected. Handles and channel are set before it becomes connected, so a thread
+    // that reads connected here also sees them.
+    std::atomic<ConnectionStatus> connectionstatus{ConnectionStatus::notStarted};
     int connectionreadhandle = -1;   // the socket, -1 until connected
     int connectionwritehandle = -1;  // always the same socket as connectionreadhandle
     // The TLS layer of an SSL connection, null otherwise; then all reading and writing goes

@@ -2,8 +2,10 @@
 
 #include "TlsChannel.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +35,8 @@ int pollReadable(int fd, std::chrono::microseconds timeout) {
         if (errno != EINTR) return -1;
     }
 }
+
+constexpr int listenBacklog = 5;
 
 }  // namespace
 
@@ -77,6 +81,23 @@ int waitForClientData(client* record, long seconds, long microseconds) {
     const auto timeout = std::chrono::seconds(seconds) + std::chrono::microseconds(microseconds);
     if (record->readStream) return record->readStream->waitForData(timeout);
     return pollReadable(record->connectionreadhandle, timeout);
+}
+
+int listenOnTCPPort(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int reuse = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, listenBacklog) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace teleskiff

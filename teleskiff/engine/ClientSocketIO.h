@@ -29,4 +29,8 @@ int writeToClient(client* record, const void* data, std::int32_t size);
 // bytes count, and the answer is 1 or 0. A time-out of 0 looks once without waiting.
 int waitForClientData(client* record, long seconds, long microseconds);
 
+// An IPv4 TCP socket listening on every interface at `port`, with address reuse on and a
+// backlog of 5: its descriptor, or -1 with nothing left open when any step fails.
+int listenOnTCPPort(std::uint16_t port);
+
 }  // namespace teleskiff

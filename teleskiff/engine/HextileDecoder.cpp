@@ -9,7 +9,7 @@ namespace teleskiff {
 
 namespace {
 
-constexpr std::size_t rectangleHeaderSize = 12;
+constexpr std::size_t rectangleHeaderSize = FramebufferRectangle::headerSize;
 constexpr std::uint32_t tileSize = 16;
 
 constexpr std::uint8_t subencodingRaw = 1;
@@ -24,7 +24,7 @@ HextileDecoder::HextileDecoder(const DecoderContext& context) : context_(context
 
 void HextileDecoder::decode(const FramebufferRectangle& rect) {
     context_.input.ensure(rectangleHeaderSize, "hextile read");
-    context_.input.consume(rectangleHeaderSize);
+    context_.input.skip(rectangleHeaderSize);
     rect_ = rect;
     background_ = Pixel{};
     foreground_ = Pixel{};
@@ -40,8 +40,7 @@ void HextileDecoder::decode(const FramebufferRectangle& rect) {
 void HextileDecoder::decodeTile(const Area& tile) {
     RectangleInput& input = context_.input;
     input.ensure(1, "hextile");
-    const std::uint8_t subencoding = *input.data();
-    input.consume(1);
+    const std::uint8_t subencoding = input.u8();
     if ((subencoding & subencodingRaw) != 0) {
         copyRawTile(tile);
         return;
@@ -84,8 +83,7 @@ HextileDecoder::Pixel HextileDecoder::readPixel(const char* label) {
 void HextileDecoder::drawSubrectangles(const Area& tile, std::uint8_t subencoding) {
     RectangleInput& input = context_.input;
     input.ensure(1, "hextileforegroundcolor");
-    const std::size_t count = *input.data();
-    input.consume(1);
+    const std::size_t count = input.u8();
     const std::size_t bytesPerPixel = context_.bytesPerPixel();
     if ((subencoding & subencodingSubrectsColoured) != 0) {
         const std::size_t length = count * (bytesPerPixel + 2);

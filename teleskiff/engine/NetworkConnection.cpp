@@ -14,6 +14,8 @@
 #include "WakeOnLan.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -36,6 +38,15 @@ constexpr int receiveBufferBytes = 90000;
 constexpr int queueLooksAtShutdown = 10;
 constexpr auto queuePauseAtShutdown = std::chrono::microseconds(100);
 constexpr std::int32_t versionWithoutSocks = 100400;
+
+// Only TCP has Nagle's algorithm to turn off; a transport given another kind of stream socket
+// (one end of a local socket pair) leaves it as it is.
+bool isTcpSocket(int fd) {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return true;
+    return local.ss_family == AF_INET || local.ss_family == AF_INET6;
+}
 
 std::string peerText(int fd) {
     sockaddr_storage peer{};
@@ -67,7 +78,7 @@ NetworkConnection::NetworkConnection(int acceptedSocket) : acceptedPeer_(peerTex
     client_.connectionreadhandle = acceptedSocket;
     client_.connectionwritehandle = acceptedSocket;
     client_.connectionWriteQueue = std::make_shared<MTQueue>();
-    updateStatus(1, "reverse connected.");
+    updateStatus(ConnectionStatus::connected, "reverse connected.");
     setSocketOptions();
 }
 
@@ -76,10 +87,10 @@ NetworkConnection::NetworkConnection(int acceptedSocket) : acceptedPeer_(peerTex
 NetworkConnection::~NetworkConnection() {
     tunnelExitObserver_.reset();
     disconnect();
-    updateStatus(-4, "deallocating.");
+    updateStatus(ConnectionStatus::ended, "deallocating.");
     releaseTunnel();
     closeSocket();
-    updateStatus(-5, "closed.");
+    updateStatus(ConnectionStatus::closed, "closed.");
 }
 
 bool NetworkConnection::connectWithSettings(const Dictionary& settings) {
@@ -89,14 +100,14 @@ bool NetworkConnection::connectWithSettings(const Dictionary& settings) {
         if (isConnected()) break;
         lastTried = &host;
         ENGINE_LOG("trying:%s", host.c_str());
-        updateStatus(-1, "Trying " + host + "...");
+        updateStatus(ConnectionStatus::trying, "Trying " + host + "...");
         if (connectToHost(host, securityType, settings)) break;
     }
     if (isConnected()) {
-        updateStatus(1, "Connected to " + (lastTried ? *lastTried : acceptedPeer_));
+        updateStatus(ConnectionStatus::connected, "Connected to " + (lastTried ? *lastTried : acceptedPeer_));
         return true;
     }
-    updateStatus(-4, "Could not connect to " + everyHost());
+    updateStatus(ConnectionStatus::ended, "Could not connect to " + everyHost());
     return false;
 }
 
@@ -193,7 +204,7 @@ bool NetworkConnection::connectToAddress(const SocketAddress& address, const std
         if (!channel) return false;
     }
     adoptSocket(socket.release(), std::move(channel));
-    updateStatus(1, "Connected.");
+    updateStatus(ConnectionStatus::connected, "Connected.");
     return setSocketOptions();
 }
 
@@ -230,6 +241,14 @@ bool NetworkConnection::setSocketOptions() {
     const int writeHandle = client_.connectionwritehandle;
     if (::setsockopt(readHandle, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes) != 0) {
         ENGINE_LOG("setoption wrong SO_RCVBUF %d", errno);
+    }
+    // RFB's client messages are small and often come in quick succession (the handshake's
+    // announcements, a key press and its release): with Nagle's algorithm each would wait for the
+    // acknowledgement of the one before, which the server may delay by tens of milliseconds.
+    const int noDelay = 1;
+    if (isTcpSocket(readHandle) &&
+        ::setsockopt(readHandle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0) {
+        ENGINE_LOG("setoption wrong TCP_NODELAY %d", errno);
     }
     // The TLS layer waits in poll() and needs its socket non-blocking.
     if (client_.readStream) return true;
@@ -273,7 +292,7 @@ void NetworkConnection::disconnect() {
         for (int look = 0; look < queueLooksAtShutdown && queue->count() != 0; ++look) {
             std::this_thread::sleep_for(queuePauseAtShutdown);
         }
-        updateStatus(-4, "Shutdown in progress.");
+        updateStatus(ConnectionStatus::ended, "Shutdown in progress.");
         if (client_.connectionreadhandle != -1 && ::shutdown(client_.connectionreadhandle, SHUT_RD) != 0) {
             ENGINE_LOG("could not shutdown readhandle");
         }
@@ -284,9 +303,9 @@ void NetworkConnection::disconnect() {
     client_.connectionWriteQueue->push(std::string(MTQueue::EndObjectString));
 }
 
-void NetworkConnection::updateStatus(int number, const std::string& text) {
-    client_.connectionstatus.store(static_cast<std::int8_t>(number));
-    const Dictionary userInfo{{QBXConnectionNotificationStatusNumber, Value(number)},
+void NetworkConnection::updateStatus(ConnectionStatus status, const std::string& text) {
+    client_.connectionstatus.store(status);
+    const Dictionary userInfo{{QBXConnectionNotificationStatusNumber, Value(static_cast<int>(status))},
                               {QBXConnectionNotificationStatusString, Value(text)}};
     platform::NotificationCenter::defaultCenter().post(QBXConnectionNotificationStatusDidChange, this, userInfo);
 }
@@ -308,7 +327,7 @@ void NetworkConnection::wakeUpIfAsleep(const std::string& host, const SocketAddr
     const in6_addr* ipv6 = address.ipv6Address();
     if (!ipv6 || !wakeUpAllowed() || !WakeOnLan::addressCallsForWakeUp(*ipv6)) return;
     ENGINE_LOG("Machine seems to be a sleeping local machine - sleeping. Trying to wakeup");
-    updateStatus(-1, "Waking up " + host + "...");
+    updateStatus(ConnectionStatus::trying, "Waking up " + host + "...");
     WakeOnLan sender;
     if (!sender.isReady()) return;
     const WakeOnLan::HardwareAddress target = WakeOnLan::hardwareAddress(*ipv6);

@@ -68,8 +68,9 @@ public:
     // once per transport: a second call with the same address fails at once.
     bool connectToAddress(const SocketAddress& address, const std::string& securityType, const std::string& peerName);
 
-    // Options of the connected socket: a 90000-byte receive buffer; for plain sockets also no
-    // lingering, no time-outs, blocking mode. False when the socket stays non-blocking.
+    // Options of the connected socket: a 90000-byte receive buffer and no Nagle delay on TCP; for
+    // plain sockets also no lingering, no time-outs, blocking mode. False when the socket stays
+    // non-blocking.
     bool setSocketOptions();
 
     // Orderly shutdown, from any thread, any number of times: an SSH tunnel's program is ended (the
@@ -84,8 +85,8 @@ public:
     std::shared_ptr<MTQueue> writeQueue() const { return client_.connectionWriteQueue; }
     const std::vector<std::string>& hostNames() const { return hostNames_; }
 
-    // Stores the status (as a signed byte) and posts it with the full number and the text.
-    void updateStatus(int number, const std::string& text);
+    // Stores the status and posts its number with the text.
+    void updateStatus(ConnectionStatus status, const std::string& text);
 
     // Who answers an SSH tunnel's questions (host key, password, pass phrase); it must outlive the
     // transport. Without one, a tunnel that asks anything is not set up.
@@ -100,7 +101,7 @@ private:
     NetworkConnection(std::vector<std::string> hostNames, std::uint16_t port);
     explicit NetworkConnection(int acceptedSocket);
 
-    bool isConnected() const { return client_.connectionstatus.load() == 1; }
+    bool isConnected() const { return client_.connectionstatus.load() == ConnectionStatus::connected; }
     bool connectToHost(const std::string& host, const std::string& securityType,
                        const platform::plist::Dictionary& settings);
     bool connectToHostName(const std::string& host, const std::string& securityType);

@@ -26,8 +26,9 @@ struct protocol {
     std::uint8_t effectiveversion = 33;  // the version spoken: 33 for 3.3, 38 for 3.8
     std::int8_t endiandiffers = 0;
     std::array<std::uint8_t, 4> permuteMap{};
-    // The read loop's receive buffer and inflate output, each the framebuffer's memorysize +
-    // 8192 bytes, zero-filled; replaced at every resize, null before the first.
+    // The read loop's receive buffer (one chunk and some room at first, grown when a message
+    // needs more) and inflate output (the framebuffer's memorysize + 8192 bytes), zero-filled;
+    // replaced at every resize, null before the first.
     ByteBuffer receivebuffer{nullptr, &releaseByteBuffer};
     std::uint32_t receivebuffersize = 0;
     ByteBuffer zlibbuffer{nullptr, &releaseByteBuffer};

@@ -3,6 +3,9 @@
 #include "DecoderContext.h"
 #include "FramebufferRectangle.h"
 
+#include <array>
+#include <cstdint>
+
 namespace teleskiff {
 
 // Draws one RRE rectangle: a background over the whole rectangle, then one filled subrectangle
@@ -16,9 +19,12 @@ public:
     void decode(const FramebufferRectangle& rect);
 
 private:
-    void drawSubrectangle(const FramebufferRectangle& rect, const std::uint8_t* subrectangle);
+    using Pixel = std::array<std::uint8_t, 4>;  // the first bytesPerPixel bytes count
+
+    Pixel readPixel();
+    void drawSubrectangle(const FramebufferRectangle& rect);
     void fill(const FramebufferRectangle& rect, std::uint32_t left, std::uint32_t top, std::uint32_t right,
-              std::uint32_t bottom, const std::uint8_t* pixel);
+              std::uint32_t bottom, const Pixel& pixel);
 
     DecoderContext context_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BigEndianCursor.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +22,22 @@ public:
     virtual const std::uint8_t* data() = 0;
     // Moves past bytes made readable by ensure.
     virtual void consume(std::size_t count) = 0;
+
+    // Typed reads of bytes made readable by ensure, numbers big-endian as RFB sends them; each
+    // consumes what it reads.
+    std::uint8_t u8() { return readNumber(1, &BigEndianCursor::u8); }
+    std::uint16_t u16() { return readNumber(2, &BigEndianCursor::u16); }
+    std::uint32_t u32() { return readNumber(4, &BigEndianCursor::u32); }
+    void skip(std::size_t count) { consume(count); }
+
+private:
+    template <typename Number>
+    Number readNumber(std::size_t size, Number (BigEndianCursor::*read)()) {
+        BigEndianCursor cursor({data(), size});
+        const Number value = (cursor.*read)();
+        consume(size);
+        return value;
+    }
 };
 
 }  // namespace teleskiff

@@ -1,6 +1,7 @@
 #include "ServerMessageReader.h"
 
 #include "ClientSocketIO.h"
+#include "CopyRectDecoder.h"
 #include "EngineApplication.h"
 #include "EngineLog.h"
 #include "FormattedText.h"
@@ -8,8 +9,9 @@
 #include "PixelOperations.h"
 #include "QBXConnectionClosedException.h"
 #include "QBXConnectionException.h"
-#include "RfbEncodings.h"
 #include "RREDecoder.h"
+#include "RawDecoder.h"
+#include "RfbEncodings.h"
 #include "SkiffScreen.h"
 #include "TightDecoder.h"
 #include "VNCProtocol.h"
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace teleskiff {
@@ -35,20 +38,14 @@ constexpr std::uint8_t serverCutTextMessage = 3;
 
 using namespace rfb;
 
-constexpr std::size_t rectangleHeaderSize = 12;
+constexpr std::size_t rectangleHeaderSize = FramebufferRectangle::headerSize;
+// A rectangle header followed by a 32-bit length (Zlib, ZRLE, Apple's rectangles).
+constexpr std::size_t headerWithLength = rectangleHeaderSize + 4;
 constexpr std::size_t tileSize = 128;
 constexpr std::size_t cutTextPiece = 32768;
 
 // Which first data bytes of an Apple rectangle have been logged, for the whole process.
 std::array<std::atomic<bool>, 256> appleSubtypesSeen{};
-
-std::uint16_t bigEndian16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
 
 // ISO Latin-1 maps every byte to the code point of its value.
 std::string latin1ToUtf8(const std::string& latin1) {
@@ -106,20 +103,30 @@ std::uint8_t* ServerMessageReader::readPointer() {
 void ServerMessageReader::ensure(std::size_t count, const char* label) {
     if (fillEnd_ - readPosition_ >= count) return;
     makeRoomFor(count, label);
-    const std::size_t missing = count - (fillEnd_ - readPosition_);
     const bool relock = tileGuard_ != nullptr && tileGuard_->owns_lock();
     if (relock) tileGuard_->unlock();
-    const int complete =
-        readExactlyFromClient(client_, protocol_.receivebuffer.get() + fillEnd_, static_cast<std::int32_t>(missing));
+    const bool complete = receiveExactly(count - (fillEnd_ - readPosition_));
     if (relock) tileGuard_->lock();
-    if (complete != 1) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
-    fillEnd_ += missing;
+    if (!complete) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
+}
+
+// The socket functions count in 32-bit signed sizes; a message may be longer.
+bool ServerMessageReader::receiveExactly(std::size_t count) {
+    constexpr std::size_t largestRead = std::size_t{1} << 30;
+    while (count > 0) {
+        const std::size_t piece = std::min(count, largestRead);
+        std::uint8_t* destination = protocol_.receivebuffer.get() + fillEnd_;
+        if (readExactlyFromClient(client_, destination, static_cast<std::int32_t>(piece)) != 1) return false;
+        fillEnd_ += piece;
+        count -= piece;
+    }
+    return true;
 }
 
 // Honest servers can send a large rectangle that starts late in a chunk: the unconsumed bytes
 // move to the front first, and the buffer grows only when that is not enough.
 void ServerMessageReader::makeRoomFor(std::size_t count, const char* label) {
-    if (count > bufferCap) {
+    if (count > receiveLimit()) {
         ENGINE_LOG_FOR(&engine_, "%zu bytes announced for %s", count, label);
         throw QBXConnectionException(std::string("VNCProtocol read: message too long: ") + label);
     }
@@ -131,12 +138,25 @@ void ServerMessageReader::makeRoomFor(std::size_t count, const char* label) {
     if (count > protocol_.receivebuffersize) growBuffer(count);
 }
 
+// A legal rectangle may cover the whole framebuffer: its pixels as Raw, or a full inflate
+// buffer's worth compressed at zlib's worst, after its header and length, must always fit. No
+// length the server can announce is longer than 32 bits.
+std::size_t ServerMessageReader::receiveLimit() const {
+    const std::size_t largestRectangle = compressBound(protocol_.zlibbuffersize) + headerWithLength;
+    return std::min<std::size_t>(std::max(smallestReceiveLimit, largestRectangle),
+                                 std::numeric_limits<std::uint32_t>::max());
+}
+
+// The buffer starts at one chunk's size; it grows at least by half each time, so a stream of
+// slowly growing messages does not copy it over and over, but never beyond the limit.
 void ServerMessageReader::growBuffer(std::size_t size) {
-    void* grown = std::realloc(protocol_.receivebuffer.get(), size);
+    const std::size_t current = protocol_.receivebuffersize;
+    const std::size_t target = std::max(size, std::min(current + current / 2, receiveLimit()));
+    void* grown = std::realloc(protocol_.receivebuffer.get(), target);
     if (grown == nullptr) throw QBXConnectionException("VNCProtocol read: out of memory");
     (void)protocol_.receivebuffer.release();
     protocol_.receivebuffer.reset(static_cast<std::uint8_t*>(grown));
-    protocol_.receivebuffersize = static_cast<std::uint32_t>(size);
+    protocol_.receivebuffersize = static_cast<std::uint32_t>(target);
 }
 
 DecoderContext ServerMessageReader::decoderContext() {
@@ -190,8 +210,8 @@ void ServerMessageReader::handleBell() {
 // rest is read and dropped.
 void ServerMessageReader::handleServerCutText() {
     ensure(8, "RFB_SCMSG_ServerCutText");
-    std::size_t remaining = bigEndian32(readPointer() + 4);
-    consume(8);
+    skip(4);
+    std::size_t remaining = u32();
     std::string latin1;
     while (remaining > 0) {
         const std::size_t piece = std::min(remaining, cutTextPiece);
@@ -220,8 +240,8 @@ void ServerMessageReader::handleUnknownMessage() {
 
 void ServerMessageReader::handleFramebufferUpdate() {
     ensure(4, "RFB_SCMSG_FramebufferUpdate");
-    const std::uint32_t count = bigEndian16(readPointer() + 2);
-    consume(4);
+    skip(2);
+    const std::uint32_t count = u16();
     std::unique_lock tileGuard(screen_.tilelock);
     tileGuard_ = &tileGuard;
     try {
@@ -241,16 +261,14 @@ bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t cou
     if (drawing) checkBounds(rect, index, count);
     bool last = false;
     bool resized = false;
+    // Each decoder starts with the read position at the rectangle's header.
     switch (rect.encoding) {
         case encodingRaw:
-            decodeRaw(rect);
+            RawDecoder(decoderContext()).decode(rect);
             break;
         case encodingCopyRect:
-            decodeCopyRect(rect);
+            CopyRectDecoder(decoderContext()).decode(rect);
             break;
-        // Decoders of the other drawing encodings go here, each called with decoderContext() and
-        // the rectangle, the read position at its header. Until one is, its encoding ends the
-        // connection like any encoding the client does not know.
         case encodingRRE:
             RREDecoder(decoderContext()).decode(rect);
             break;
@@ -275,7 +293,7 @@ bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t cou
             break;
         case encodingLastRectangle:
             ensure(rectangleHeaderSize, "RFBMessageEncodingLastRectangle");
-            consume(rectangleHeaderSize);
+            skip(rectangleHeaderSize);
             last = true;
             break;
         case encodingPointerPos:
@@ -301,9 +319,9 @@ bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t cou
 
 ServerMessageReader::Rectangle ServerMessageReader::readRectangleHeader() {
     ensure(rectangleHeaderSize, "RFBMessageFramebufferUpdateRectangle");
-    const std::uint8_t* header = readPointer();
-    return Rectangle{bigEndian16(header), bigEndian16(header + 2), bigEndian16(header + 4), bigEndian16(header + 6),
-                     static_cast<std::int32_t>(bigEndian32(header + 8))};
+    // Only read here: the decoder consumes the header itself.
+    BigEndianCursor header({readPointer(), rectangleHeaderSize});
+    return Rectangle::read(header);
 }
 
 // In 32 bits, so that a 16-bit x + w cannot wrap.
@@ -333,62 +351,16 @@ void ServerMessageReader::markTiles(const Rectangle& rect) {
     }
 }
 
-void ServerMessageReader::decodeRaw(const Rectangle& rect) {
-    ensure(rectangleHeaderSize, "RFBMessageEncodingRaw");
-    consume(rectangleHeaderSize);
-    if (rect.w == 0 || rect.h == 0) return;
-    const std::size_t bytesPerPixel = screen_.bytesperpixel;
-    const std::size_t length = std::size_t{rect.w} * rect.h * bytesPerPixel;
-    ensure(length, "raw data read");
-    const std::size_t rowBytes = screen_.bytesperrow;
-    const pixelops::ImageBuffer source{readPointer(), rect.h, rect.w, rect.w * bytesPerPixel};
-    const pixelops::ImageBuffer destination{screen_.localmemory + rect.y * rowBytes + rect.x * bytesPerPixel, rect.h,
-                                            rect.w, rowBytes};
-    if (bytesPerPixel == 2) {
-        pixelops::copyBuffer1555(source, destination);
-    } else {
-        pixelops::copyBuffer8888(source, destination);
-    }
-    consume(length);
-}
-
-// A source outside the framebuffer would read beyond it; such a rectangle ends the connection
-// as one whose destination lies outside.
-void ServerMessageReader::decodeCopyRect(const Rectangle& rect) {
-    ensure(16, "RFBMessageEncodingCopyRect");
-    const std::uint32_t sourceX = bigEndian16(readPointer() + 12);
-    const std::uint32_t sourceY = bigEndian16(readPointer() + 14);
-    consume(16);
-    if (rect.w == 0 || rect.h == 0) return;
-    if (sourceX + rect.w > screen_.width || sourceY + rect.h > screen_.height) {
-        ENGINE_LOG_FOR(&engine_, "CopyRect source outside the framebuffer: %u %u %d %d", sourceX, sourceY, rect.w,
-                       rect.h);
-        throw QBXConnectionException("VNCProtocol read: Rectangle of weird size received");
-    }
-    const std::size_t bytesPerPixel = screen_.bytesperpixel;
-    const std::size_t rowBytes = screen_.bytesperrow;
-    std::uint8_t* pixels = screen_.localmemory;
-    const pixelops::ImageBuffer source{pixels + sourceY * rowBytes + sourceX * bytesPerPixel, rect.h, rect.w,
-                                       rowBytes};
-    const pixelops::ImageBuffer destination{pixels + rect.y * rowBytes + rect.x * bytesPerPixel, rect.h, rect.w,
-                                            rowBytes};
-    if (bytesPerPixel == 2) {
-        pixelops::copyRect1555(source, destination);
-    } else {
-        pixelops::copyRect8888(source, destination);
-    }
-}
-
 void ServerMessageReader::skipPointerPosition() {
     ENGINE_LOG_FOR(&engine_, "Cursor Position encoding");
     ensure(rectangleHeaderSize, "RFBMessageEncodingPointerPos");
-    consume(rectangleHeaderSize);
+    skip(rectangleHeaderSize);
 }
 
 void ServerMessageReader::skipRichCursor(const Rectangle& rect) {
     ENGINE_LOG_FOR(&engine_, "Rich Cursor encoding");
     ensure(rectangleHeaderSize, "RFBMessageEncodingRichCursor");
-    consume(rectangleHeaderSize);
+    skip(rectangleHeaderSize);
     const std::size_t length = std::size_t{rect.w} * rect.h * protocol_.tightcompressedpixelsize +
                                std::size_t{rect.h} * ((rect.w + 7u) / 8u);
     ensure(length, "RFBMessageEncodingRichCursor");
@@ -397,7 +369,7 @@ void ServerMessageReader::skipRichCursor(const Rectangle& rect) {
 
 void ServerMessageReader::changeResolution(const Rectangle& rect) {
     ensure(rectangleHeaderSize, "RFBMessageEncodingResolutionChange");
-    consume(rectangleHeaderSize);
+    skip(rectangleHeaderSize);
     tileGuard_->unlock();
     if (rect.w < 16 || rect.h < 16)
         throw QBXConnectionException(
@@ -413,14 +385,16 @@ void ServerMessageReader::changeResolution(const Rectangle& rect) {
 void ServerMessageReader::changePixelFormat(const Rectangle& rect) {
     if (rect.w == 0 && rect.h == 0) {
         ensure(rectangleHeaderSize, "RFBMessageEncodingPixelFormatChange");
-        consume(rectangleHeaderSize);
+        skip(rectangleHeaderSize);
         rewindWhenEmpty();
         return;
     }
     ensure(rectangleHeaderSize + sizeof(pixelformat), "RFBMessageEncodingPixelFormatChange");
+    skip(rectangleHeaderSize);
+    // Kept as it travels, maxima big-endian.
     pixelformat format{};
-    std::memcpy(&format, readPointer() + rectangleHeaderSize, sizeof format);
-    consume(rectangleHeaderSize + sizeof format);
+    std::memcpy(&format, readPointer(), sizeof format);
+    skip(sizeof format);
     ENGINE_LOG_FOR(&engine_, "Depth changed to: %d", format.depth);
     tileGuard_->unlock();
     if (!format.isWritableByDecoders()) {
@@ -443,9 +417,9 @@ void ServerMessageReader::relockAfterResize(const std::vector<std::uint8_t>& sav
 }
 
 void ServerMessageReader::skipAppleRectangle(const Rectangle& rect) {
-    ensure(16, "RFBMessageEncodingAppleMVS read RFBRect");
-    const std::size_t length = bigEndian32(readPointer() + 12);
-    consume(16);
+    ensure(headerWithLength, "RFBMessageEncodingAppleMVS read RFBRect");
+    skip(rectangleHeaderSize);
+    const std::size_t length = u32();
     ensure(length, "RFBMessageEncodingAppleMVS length error");
     if (length == 0) return;
     const std::uint8_t subtype = *readPointer();

@@ -24,8 +24,9 @@ struct protocol;
 // exceptions; tilelock is never left held.
 class ServerMessageReader final : private RectangleInput {
 public:
-    // Lengths the server announces are refused beyond this (the receive buffer grows up to it).
-    static constexpr std::size_t bufferCap = 64u << 20;
+    // The receive buffer grows as messages need it, up to the limit: this, or more when a
+    // rectangle covering the whole framebuffer needs more. Longer messages end the connection.
+    static constexpr std::size_t smallestReceiveLimit = 64u << 20;
     // Cut text beyond this many bytes is read and discarded.
     static constexpr std::size_t cutTextCap = 4u << 20;
     static constexpr std::int32_t chunkSize = 40000;
@@ -46,7 +47,9 @@ private:
     const std::uint8_t* data() override { return readPointer(); }
     void consume(std::size_t count) override;
     DecoderContext decoderContext();
+    bool receiveExactly(std::size_t count);
     void makeRoomFor(std::size_t count, const char* label);
+    std::size_t receiveLimit() const;
     void growBuffer(std::size_t size);
     void rewindWhenEmpty();
     std::vector<std::uint8_t> takeUnconsumedBytes();
@@ -65,8 +68,6 @@ private:
     Rectangle readRectangleHeader();
     void checkBounds(const Rectangle& rect, std::uint32_t index, std::uint32_t count);
     void markTiles(const Rectangle& rect);
-    void decodeRaw(const Rectangle& rect);
-    void decodeCopyRect(const Rectangle& rect);
     void skipPointerPosition();
     void skipRichCursor(const Rectangle& rect);
     void changeResolution(const Rectangle& rect);

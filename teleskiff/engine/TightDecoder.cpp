@@ -22,9 +22,7 @@ constexpr const char* compactLengthLabel = "Tight read compressedlen";
 constexpr const char* dataLabel = "Tight read compressed data";
 constexpr const char* jpegLabel = "Tight read jpeg data";
 
-constexpr std::size_t headerSize = 12;
-constexpr std::size_t controlOffset = headerSize;
-constexpr std::size_t filterOffset = headerSize + 1;
+constexpr std::size_t headerSize = FramebufferRectangle::headerSize;
 
 constexpr std::uint8_t formMask = 0xF0;
 constexpr std::uint8_t fillForm = 0x80;
@@ -65,14 +63,12 @@ void TightDecoder::decode(const FramebufferRectangle& rect) {
     refuseMismatchedPixelSize();
     RectangleInput& input = context_.input;
     input.ensure(headerSize + 1, headerLabel);
-    const std::uint8_t control = input.data()[controlOffset];
+    input.skip(headerSize);
+    const std::uint8_t control = input.u8();
     std::uint8_t filter = copyFilter;
     if (isBasicForm(control) && (control & explicitFilterBit) != 0) {
-        input.ensure(headerSize + 2, headerLabel);
-        filter = input.data()[filterOffset];
-        input.consume(headerSize + 2);
-    } else {
-        input.consume(headerSize + 1);
+        input.ensure(1, headerLabel);
+        filter = input.u8();
     }
     resetStreams(control);
     switch (control & formMask) {
@@ -169,19 +165,12 @@ std::size_t TightDecoder::readCompactLength() {
     RectangleInput& input = context_.input;
     std::size_t length = 0;
     for (std::size_t index = 0; index < 3; ++index) {
-        input.ensure(index + 1, compactLengthLabel);
-        const std::uint8_t byte = input.data()[index];
-        if (index == 2) {
-            length |= std::size_t{byte} << 14;
-        } else {
-            length |= std::size_t{byte & 0x7Fu} << (7 * index);
-            if ((byte & 0x80) == 0) {
-                input.consume(index + 1);
-                return length;
-            }
-        }
+        input.ensure(1, compactLengthLabel);
+        const std::uint8_t byte = input.u8();
+        if (index == 2) return length | std::size_t{byte} << 14;
+        length |= std::size_t{byte & 0x7Fu} << (7 * index);
+        if ((byte & 0x80) == 0) return length;
     }
-    input.consume(3);
     return length;
 }
 
@@ -190,8 +179,7 @@ std::size_t TightDecoder::readCompactLength() {
 std::size_t TightDecoder::readPalette() {
     RectangleInput& input = context_.input;
     input.ensure(1, paletteCountLabel);
-    const std::size_t colours = std::size_t{input.data()[0]} + 1;
-    input.consume(1);
+    const std::size_t colours = std::size_t{input.u8()} + 1;
     input.ensure(colours * pixelSize_, paletteLabel);
     const std::uint8_t* entries = input.data();
     auto& palette = context_.record.uncompressedpalette;

@@ -6,6 +6,7 @@
 #include "NetworkConnection.h"
 #include "NotificationCenter.h"
 #include "QBXConnectionException.h"
+#include "ServerMessageReader.h"
 #include "SkiffScreen.h"
 
 #include <cstdlib>
@@ -71,25 +72,27 @@ bool VNCProtocol::initialiseInflateStreams() {
 
 // Runs on the thread that resized the framebuffer, the one that also uses the buffers.
 void VNCProtocol::screenDidChange() {
-    replaceBuffers(screen_->memorysize + bufferSlack);
+    replaceBuffers(ServerMessageReader::chunkSize + bufferSlack, screen_->memorysize + bufferSlack);
     protocol_.cfBitmapContext = BitmapContext{screen_->localmemory, screen_->width.load(), screen_->height.load(),
                                               screen_->bytesperrow.load(), screen_->bytesperpixel.load()};
 }
 
-// A framebuffer too large for two more buffers of its size leaves none; the caller of the
-// resize then ends the connection.
-void VNCProtocol::replaceBuffers(std::uint32_t size) {
-    protocol_.receivebuffer.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
-    protocol_.zlibbuffer.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+// The receive buffer starts with room for one chunk and grows when a message needs more; the
+// inflate buffer holds a whole framebuffer. When either cannot be had, neither is kept and the
+// caller of the resize ends the connection.
+void VNCProtocol::replaceBuffers(std::uint32_t receiveSize, std::uint32_t inflateSize) {
+    protocol_.receivebuffer.reset(static_cast<std::uint8_t*>(std::calloc(receiveSize, 1)));
+    protocol_.zlibbuffer.reset(static_cast<std::uint8_t*>(std::calloc(inflateSize, 1)));
     buffersMissing_ = !protocol_.receivebuffer || !protocol_.zlibbuffer;
     if (buffersMissing_) {
-        ENGINE_LOG("Could not allocate receive buffers of %u bytes", size);
+        ENGINE_LOG("Could not allocate receive buffers of %u and %u bytes", receiveSize, inflateSize);
         protocol_.receivebuffer.reset();
         protocol_.zlibbuffer.reset();
-        size = 0;
+        receiveSize = 0;
+        inflateSize = 0;
     }
-    protocol_.receivebuffersize = size;
-    protocol_.zlibbuffersize = size;
+    protocol_.receivebuffersize = receiveSize;
+    protocol_.zlibbuffersize = inflateSize;
 }
 
 void VNCProtocol::startUpdateThread() {
@@ -124,18 +127,24 @@ bool VNCProtocol::writeAll(const void* data, std::int32_t size) {
     return writeToClient(client_, data, size) == 1;
 }
 
+// The whole framebuffer from (0, 0).
+std::array<std::uint8_t, 10> VNCProtocol::framebufferUpdateRequest(bool incremental, std::uint16_t width,
+                                                                   std::uint16_t height) {
+    return {3,
+            static_cast<std::uint8_t>(incremental ? 1 : 0),
+            0,
+            0,
+            0,
+            0,
+            static_cast<std::uint8_t>(width >> 8),
+            static_cast<std::uint8_t>(width),
+            static_cast<std::uint8_t>(height >> 8),
+            static_cast<std::uint8_t>(height)};
+}
+
 bool VNCProtocol::writeFramebufferUpdateRequest(bool incremental, std::uint16_t width, std::uint16_t height) {
-    const std::uint8_t request[10] = {3,
-                                      static_cast<std::uint8_t>(incremental ? 1 : 0),
-                                      0,
-                                      0,
-                                      0,
-                                      0,
-                                      static_cast<std::uint8_t>(width >> 8),
-                                      static_cast<std::uint8_t>(width),
-                                      static_cast<std::uint8_t>(height >> 8),
-                                      static_cast<std::uint8_t>(height)};
-    return writeAll(request, sizeof request);
+    const auto request = framebufferUpdateRequest(incremental, width, height);
+    return writeAll(request.data(), static_cast<std::int32_t>(request.size()));
 }
 
 void VNCProtocol::failWithLabel(std::string_view label, std::string_view method, int line) const {

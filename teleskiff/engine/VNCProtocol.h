@@ -6,6 +6,7 @@
 #include "ProtocolRecord.h"
 #include "Value.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -118,7 +119,7 @@ private:
                 std::shared_ptr<platform::plist::Dictionary> settings, EngineApplication& application);
     bool initialiseInflateStreams();
     void screenDidChange();
-    void replaceBuffers(std::uint32_t size);
+    void replaceBuffers(std::uint32_t receiveSize, std::uint32_t inflateSize);
 
     // The handshake's steps, in order.
     void readServerVersion();
@@ -134,10 +135,10 @@ private:
     void sendClientInit();
     ServerInit readServerInit();
     void readServerName(std::uint32_t length);
-    void sendEncodings();
-    void sendEncodingNumber(const std::string& name);
+    void sendAnnouncements(const ServerInit& serverInit);
+    void appendEncodings(std::vector<std::uint8_t>& messages);
     void choosePixelFormat(const struct pixelformat& serverFormat);
-    void sendPixelFormat();
+    void appendPixelFormat(std::vector<std::uint8_t>& messages) const;
     void sizeFramebuffer(std::uint16_t width, std::uint16_t height);
     void startUpdateThread();
     void recordFailure(const std::string& name, const std::string& reason);
@@ -161,6 +162,8 @@ private:
 
     bool readExactly(void* buffer, std::int32_t size);
     bool writeAll(const void* data, std::int32_t size);
+    static std::array<std::uint8_t, 10> framebufferUpdateRequest(bool incremental, std::uint16_t width,
+                                                                 std::uint16_t height);
     bool writeFramebufferUpdateRequest(bool incremental, std::uint16_t width, std::uint16_t height);
     // Raises QBXConnectionException whose reason is `label` as one of the engine's log lines, with
     // the caller's line (__builtin_LINE: clang 14, which builds the fuzz targets, has no

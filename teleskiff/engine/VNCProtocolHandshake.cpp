@@ -3,6 +3,7 @@
 
 #include "VNCProtocol.h"
 
+#include "BigEndianCursor.h"
 #include "ClientSocketIO.h"
 #include "EngineApplication.h"
 #include "EngineLog.h"
@@ -34,14 +35,6 @@ constexpr std::uint16_t smallestFramebufferSide = 16;
 constexpr std::uint32_t longestFailureReason = 9999;
 constexpr std::int64_t defaultPortNumber = 5900;
 constexpr std::int64_t displayNumbersBelow = 50;
-
-std::uint16_t bigEndian16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
 
 [[noreturn]] void fail(const std::string& reason) {
     throw QBXConnectionException(reason);
@@ -78,11 +71,7 @@ bool VNCProtocol::setupProtocol() {
         runSecurityExchange(chosenType, answer);
         sendClientInit();
         const ServerInit serverInit = readServerInit();
-        sendEncodings();
-        choosePixelFormat(serverInit.format);
-        sendPixelFormat();
-        if (!writeFramebufferUpdateRequest(false, serverInit.width, serverInit.height))
-            fail("VNCClient start: clientinitialisation read error");
+        sendAnnouncements(serverInit);
         sizeFramebuffer(serverInit.width, serverInit.height);
         startUpdateThread();
         return true;
@@ -172,7 +161,7 @@ std::vector<std::int32_t> VNCProtocol::readSecurityType33() {
     if (!writeAll("RFB 003.003\n", versionLength)) failWithLabel("3.3 version write error");
     std::uint8_t type[4] = {};
     if (!readExactly(type, sizeof type)) failWithLabel("3.3 securitytype read error");
-    const std::int32_t chosen = static_cast<std::int32_t>(bigEndian32(type));
+    const std::int32_t chosen = static_cast<std::int32_t>(BigEndianCursor(type).u32());
     if (chosen == securityTypeConnectionFailed) fail("VNCClient start: 3.3Server denied connection.");
     return {chosen};
 }
@@ -273,7 +262,7 @@ void VNCProtocol::readSecurityResult() {
     std::uint8_t result[4] = {};
     if (!readExactly(result, sizeof result))
         failWithLabel("read security response error", "VNCProtocol::readSecurityResult");
-    if (bigEndian32(result) == 0) return;
+    if (BigEndianCursor(result).u32() == 0) return;
 
     if (protocol_.effectiveversion == 33) {
         ENGINE_LOG("3.3 Server told us that the Connection Failed due to some security error.");
@@ -286,7 +275,7 @@ void VNCProtocol::readSecurityResult() {
             std::uint8_t length[4] = {};
             if (!readExactly(length, sizeof length))
                 failWithLabel("3.8 reason length error", "VNCProtocol::readSecurityResult");
-            const std::uint32_t reasonLength = bigEndian32(length);
+            const std::uint32_t reasonLength = BigEndianCursor(length).u32();
             if (reasonLength <= longestFailureReason) {
                 std::string reason(reasonLength, '\0');
                 if (!readExactly(reason.data(), static_cast<std::int32_t>(reasonLength)))
@@ -308,15 +297,18 @@ void VNCProtocol::sendClientInit() {
 VNCProtocol::ServerInit VNCProtocol::readServerInit() {
     std::uint8_t header[24] = {};
     if (!readExactly(header, sizeof header)) fail("VNCClient start: serverinitialisation write error");
+    BigEndianCursor fields(header);
     ServerInit serverInit;
-    serverInit.width = bigEndian16(header);
-    serverInit.height = bigEndian16(header + 2);
-    std::memcpy(&serverInit.format, header + 4, sizeof serverInit.format);
+    serverInit.width = fields.u16();
+    serverInit.height = fields.u16();
+    // Kept as it travels, maxima big-endian.
+    std::memcpy(&serverInit.format, fields.bytes(sizeof serverInit.format), sizeof serverInit.format);
+    const std::uint32_t nameLength = fields.u32();
     if (serverInit.width < smallestFramebufferSide || serverInit.height < smallestFramebufferSide) {
         fail(formattedText("VNCClient start: server send invalid framebuffer size %d x %d", serverInit.width,
                            serverInit.height));
     }
-    readServerName(bigEndian32(header + 20));
+    readServerName(nameLength);
     client_->bigendianflag = serverInit.format.bigendianflag;
     ENGINE_LOG("Server is %s endian", serverInit.format.bigendianflag ? "big" : "little");
     return serverInit;

@@ -48,25 +48,41 @@ char channelLetter(std::uint8_t shift) {
 
 }  // namespace
 
-void VNCProtocol::sendEncodings() {
-    const std::vector<std::string> names = EncodingList::namesForSettings(*settingsDictionary_, serverisqemuserver_);
-    const std::uint8_t header[4] = {2, 0, static_cast<std::uint8_t>(names.size() >> 8),
-                                    static_cast<std::uint8_t>(names.size())};
-    if (!writeAll(header, sizeof header))
+// SetEncodings, SetPixelFormat and the first update request leave in one write: sent one by one
+// on TCP, each after the first would wait for the server to acknowledge the one before, which
+// it may delay by tens of milliseconds. What comes before a failure still goes out, as it would
+// have message by message.
+void VNCProtocol::sendAnnouncements(const ServerInit& serverInit) {
+    std::vector<std::uint8_t> messages;
+    try {
+        appendEncodings(messages);
+        choosePixelFormat(serverInit.format);
+    } catch (...) {
+        writeAll(messages.data(), static_cast<std::int32_t>(messages.size()));
+        throw;
+    }
+    appendPixelFormat(messages);
+    const auto request = framebufferUpdateRequest(false, serverInit.width, serverInit.height);
+    messages.insert(messages.end(), request.begin(), request.end());
+    if (!writeAll(messages.data(), static_cast<std::int32_t>(messages.size())))
         throw QBXConnectionException("VNCClient start: sizeof(supportedEncodings) write error");
-    for (const std::string& name : names) sendEncodingNumber(name);
 }
 
-void VNCProtocol::sendEncodingNumber(const std::string& name) {
-    const std::optional<std::int32_t> number = EncodingList::numberForName(name);
-    if (!number) {
-        ENGINE_LOG("encoding not known:%s", name.c_str());
-        throw QBXConnectionException("VNCClient start: (supportedencodings) encoding not known");
+void VNCProtocol::appendEncodings(std::vector<std::uint8_t>& messages) {
+    const std::vector<std::string> names = EncodingList::namesForSettings(*settingsDictionary_, serverisqemuserver_);
+    messages.insert(messages.end(), {2, 0, static_cast<std::uint8_t>(names.size() >> 8),
+                                     static_cast<std::uint8_t>(names.size())});
+    for (const std::string& name : names) {
+        const std::optional<std::int32_t> number = EncodingList::numberForName(name);
+        if (!number) {
+            ENGINE_LOG("encoding not known:%s", name.c_str());
+            throw QBXConnectionException("VNCClient start: (supportedencodings) encoding not known");
+        }
+        const std::uint32_t wire = htonl(static_cast<std::uint32_t>(*number));
+        ENGINE_LOG("Sending Encoding: %s = %d %08x", name.c_str(), *number, wire);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&wire);
+        messages.insert(messages.end(), bytes, bytes + sizeof wire);
     }
-    const std::uint32_t wire = htonl(static_cast<std::uint32_t>(*number));
-    ENGINE_LOG("Sending Encoding: %s = %d %08x", name.c_str(), *number, wire);
-    if (!writeAll(&wire, sizeof wire))
-        throw QBXConnectionException("VNCClient start: (supportedencodings) write error");
 }
 
 // The host's colour depth where the server allows a choice, but only layouts the decoders can
@@ -103,12 +119,12 @@ void VNCProtocol::choosePixelFormat(const pixelformat& serverFormat) {
 }
 
 // Servers read a depth of 24 as "maybe 3-byte pixels"; 32 keeps them at 4 bytes.
-void VNCProtocol::sendPixelFormat() {
-    std::uint8_t message[20] = {0, 0, 0, 0};
+void VNCProtocol::appendPixelFormat(std::vector<std::uint8_t>& messages) const {
     pixelformat sent = protocol_.pixelformat;
     if (protocol_.tightcompressedpixelsize == 4) sent.depth = 32;
-    std::memcpy(message + 4, &sent, sizeof sent);
-    if (!writeAll(message, sizeof message)) throw QBXConnectionException("VNCClient start: sizeof: format write error");
+    messages.insert(messages.end(), {0, 0, 0, 0});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&sent);
+    messages.insert(messages.end(), bytes, bytes + sizeof sent);
 }
 
 void VNCProtocol::updateProtocolPixelformat() {

@@ -16,7 +16,7 @@ namespace teleskiff {
 void VNCProtocol::readFromSocketInBackground() {
     ServerMessageReader reader(*this, *screenObject_, client_, application_);
     try {
-        while (client_->connectionstatus.load() == 1) reader.handleNextChunk();
+        while (client_->connectionstatus.load() == ConnectionStatus::connected) reader.handleNextChunk();
     } catch (const EngineException& failure) {
         networkConnection_->disconnect();
         ENGINE_LOG("Caught %s: %s", failure.name().c_str(), failure.what());

@@ -6,6 +6,7 @@
 #include "VNCProtocol.h"
 
 #include "AESCipher.h"
+#include "BigEndianCursor.h"
 #include "DESCipher.h"
 #include "DH.h"
 #include "DHWrapper.h"
@@ -61,10 +62,6 @@ std::string_view fieldOf(const Dictionary& answer, const char* key) {
 void fillZeroTerminated(std::span<std::uint8_t> field, std::string_view text) {
     const std::size_t length = std::min(text.size(), field.size() - 1);
     std::memcpy(field.data(), text.data(), length);
-}
-
-std::uint16_t bigEndian16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
 BigNumber newBigNumber() {
@@ -181,9 +178,9 @@ void VNCProtocol::authenticateWithVNCPassword(const Dictionary& answer) {
 void VNCProtocol::authenticateWithAppleDiffieHellman(std::int32_t, const Dictionary& answer) {
     std::uint8_t number[2];
     if (!readExactly(number, sizeof number)) failWithLabel("dhlittleprime");
-    const std::uint16_t generator = bigEndian16(number);
+    const std::uint16_t generator = BigEndianCursor(number).u16();
     if (!readExactly(number, sizeof number)) failWithLabel("dhkeylength");
-    const std::uint16_t keyLength = bigEndian16(number);
+    const std::uint16_t keyLength = BigEndianCursor(number).u16();
     if (keyLength > appleLongestKey)
         fail(formattedText("VNCClient start: dh key length %u above %zu", keyLength, appleLongestKey));
 

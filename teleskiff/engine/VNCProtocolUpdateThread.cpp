@@ -28,7 +28,7 @@ void VNCProtocol::backgroundupdateloop() {
     backgroundThreadLock_.unlockWithCondition(2);
     try {
         const std::chrono::duration<double> step = serverispanelcast_ ? panelcastUpdateStep : updateStep;
-        if (client_->connectionstatus.load() == 1) runUpdateSteps(step);
+        if (client_->connectionstatus.load() == ConnectionStatus::connected) runUpdateSteps(step);
     } catch (const std::exception& failure) {
         ENGINE_LOG("Update thread stopped: %s", failure.what());
         networkConnection_->disconnect();
@@ -44,7 +44,7 @@ void VNCProtocol::runUpdateSteps(std::chrono::duration<double> step) {
     do {
         drainWriteQueue(stepDeadline_(step));
         requestUpdateWhenDue(idleSteps);
-    } while (client_->connectionstatus.load() == 1);
+    } while (client_->connectionstatus.load() == ConnectionStatus::connected);
 }
 
 // Until the deadline, or until something other than a message (the end marker that disconnect
@@ -63,7 +63,7 @@ void VNCProtocol::drainWriteQueue(std::chrono::steady_clock::time_point deadline
 
 void VNCProtocol::requestUpdateWhenDue(std::uint16_t& idleSteps) {
     const bool due = idleSteps == 0 || clienthassenddata_.load(std::memory_order_relaxed) != 0;
-    if (!due || client_->connectionstatus.load() != 1) {
+    if (!due || client_->connectionstatus.load() != ConnectionStatus::connected) {
         --idleSteps;
         return;
     }

@@ -9,11 +9,7 @@ namespace teleskiff {
 
 namespace {
 
-constexpr std::size_t headerWithLength = 16;
-
-std::size_t bigEndian32(const std::uint8_t* bytes) {
-    return std::size_t{bytes[0]} << 24 | std::size_t{bytes[1]} << 16 | std::size_t{bytes[2]} << 8 | bytes[3];
-}
+constexpr std::size_t headerWithLength = FramebufferRectangle::headerSize + 4;
 
 }  // namespace
 
@@ -31,8 +27,8 @@ void ZlibDecoder::decode(const FramebufferRectangle& rect) {
 std::size_t ZlibDecoder::takeCompressedLength(RectangleInput& input, const char* headerLabel,
                                               const char* lengthLabel) {
     input.ensure(headerWithLength, headerLabel);
-    const std::size_t length = bigEndian32(input.data() + 12);
-    input.consume(headerWithLength);
+    input.skip(FramebufferRectangle::headerSize);
+    const std::size_t length = input.u32();
     input.ensure(length, lengthLabel);
     return length;
 }

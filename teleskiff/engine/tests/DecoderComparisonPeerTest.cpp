@@ -5,6 +5,13 @@
 // step off where the server rounds it to fewer bits for us (a 24-bit screen, 16-bit pixels).
 // Tight rectangles sent as JPEG are compared by their mean error. The server's statistics show
 // that it really used the encoding.
+//
+// The scene is built in steps, each waited for until our framebuffer equals the screen: the
+// plain screen of the first full update, then the root, the xterm and the logo, and only then
+// the photograph. A server that encodes the photograph as JPEG may take whatever it sends in the
+// same rectangles along (x11vnc answers a full request in full-width bands), so the photograph
+// must reach it as a change of its own, never inside the first update, whatever the speed of
+// the X clients.
 
 #include "ChannelImage.h"
 #include "ImageComparison.h"
@@ -125,7 +132,8 @@ protected:
                                                   Array{Dictionary{{"name", GetParam().encoding}, {"use", 1}}});
     }
 
-    void drawScene(Scene scene) {
+    // The root, the xterm and the logo.
+    void drawSceneBesidesThePhotograph(Scene scene) {
         XDisplayClients& display = peer_->display();
         if (scene == Scene::solidWithPhoto)
             display.run({"xsetroot", "-solid", "#406080"});
@@ -138,18 +146,20 @@ protected:
                        "-hold", "-e", "cat", text.string()});
         display.start({"xlogo", "-title", "skifflogo", "-geometry", "90x90+220+8", "-fg", "#802080", "-bg",
                        "#e0e0a0"});
-        std::vector<std::string> windows{"skiffterm", "skifflogo"};
-        if (scene != Scene::pattern) {
-            const std::filesystem::path photo = scratch_.path() / "photo.xwd";
-            const ChannelImage::Pixel maxima = GetParam().serverDepth == 16 ? ChannelImage::Pixel{31, 63, 31}
-                                                                            : ChannelImage::Pixel{255, 255, 255};
-            XwdWriter::write(photo, photographLikeImage(photoPlace.width, photoPlace.height, maxima), "skiffphoto");
-            display.start({"xwud", "-noclick", "-in", photo.string(), "-geometry",
-                           "+" + std::to_string(photoPlace.x) + "+" + std::to_string(photoPlace.y)});
-            windows.push_back("xwud: skiffphoto");
-        }
-        for (const std::string& window : windows)
+        for (const char* window : {"skiffterm", "skifflogo"})
             ASSERT_TRUE(display.waitForViewableWindow(window, patience)) << window;
+        ASSERT_TRUE(waitForStableScreen());
+    }
+
+    void showPhotograph() {
+        XDisplayClients& display = peer_->display();
+        const std::filesystem::path photo = scratch_.path() / "photo.xwd";
+        const ChannelImage::Pixel maxima =
+            GetParam().serverDepth == 16 ? ChannelImage::Pixel{31, 63, 31} : ChannelImage::Pixel{255, 255, 255};
+        XwdWriter::write(photo, photographLikeImage(photoPlace.width, photoPlace.height, maxima), "skiffphoto");
+        display.start({"xwud", "-noclick", "-in", photo.string(), "-geometry",
+                       "+" + std::to_string(photoPlace.x) + "+" + std::to_string(photoPlace.y)});
+        ASSERT_TRUE(display.waitForViewableWindow("xwud: skiffphoto", patience));
         ASSERT_TRUE(waitForStableScreen());
     }
 
@@ -202,9 +212,18 @@ protected:
 };
 
 TEST_P(DecoderComparisonPeerTest, FramebufferMatchesTheServersScreen) {
+    const auto exactly = [](const ChannelImage& ours, const ChannelImage& theirs) {
+        return exactProblem(ours, theirs);
+    };
     connect();
-    drawScene(GetParam().scene);
+    ASSERT_EQ(lastDifference(exactly), "") << "the plain screen of the first update";
+    drawSceneBesidesThePhotograph(GetParam().scene);
     if (HasFatalFailure()) return;
+    ASSERT_EQ(lastDifference(exactly), "") << "the scene without the photograph";
+    if (GetParam().scene != Scene::pattern) {
+        showPhotograph();
+        if (HasFatalFailure()) return;
+    }
 
     if (GetParam().photoMeanError > 0) {
         const double bound = GetParam().photoMeanError;
@@ -223,10 +242,7 @@ TEST_P(DecoderComparisonPeerTest, FramebufferMatchesTheServersScreen) {
                   }),
                   "");
     } else {
-        EXPECT_EQ(lastDifference([&](const ChannelImage& ours, const ChannelImage& theirs) {
-                      return exactProblem(ours, theirs);
-                  }),
-                  "");
+        EXPECT_EQ(lastDifference(exactly), "");
     }
     expectServerStatistics();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,9 +25,11 @@ public:
     }
 };
 
+// The object's address shows as its low 32 bits in eight hexadecimal digits.
 std::string expectedLine(const void* object, int line, const char* method, const char* message) {
+    const auto lowBits = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(object) & 0xFFFFFFFFu);
     char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "\t(%08x.%04d)", engineLogAddress(object), line);
+    std::snprintf(prefix, sizeof prefix, "\t(%08lx.%04d)", lowBits, line);
     return std::string(prefix) + method + " " + message;
 }
 

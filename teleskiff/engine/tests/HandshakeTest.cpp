@@ -8,8 +8,11 @@
 #include "QBXAuthenticationException.h"
 #include "QBXConnectionException.h"
 #include "RfbBytes.h"
+#include "UniqueFd.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <optional>
@@ -379,7 +382,7 @@ TEST_P(HandshakeTest, WritesAndEndsAsScripted) {
         } else {
             EXPECT_EQ(recorded, settings.end());
         }
-        EXPECT_NE(rig.connection->clientstruct()->connectionstatus.load(), 1);
+        EXPECT_NE(rig.connection->clientstruct()->connectionstatus.load(), ConnectionStatus::connected);
     }
     ASSERT_TRUE(rig.endConnection());
     EXPECT_EQ(rig.server.received(), scripted.clientWrites);
@@ -422,6 +425,35 @@ TEST_P(CredentialsRequestTest, AsksForTheOfferedTypes) {
 INSTANTIATE_TEST_SUITE_P(SilentLogin, CredentialsRequestTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Silent" : "Panel"; });
 
+// Every write of the client as the record it makes on a socket that keeps write boundaries.
+std::vector<Bytes> writesOn(int recordingEnd) {
+    std::vector<Bytes> writes;
+    Bytes record(1 << 16);
+    for (;;) {
+        const ssize_t got = ::recv(recordingEnd, record.data(), record.size(), MSG_DONTWAIT);
+        if (got <= 0) return writes;
+        writes.emplace_back(record.begin(), record.begin() + got);
+    }
+}
+
+// SetEncodings, SetPixelFormat and the first update request go out as one write, so that TCP
+// does not hold the later ones back until the server acknowledges the first. The engine writes
+// here into a socket that keeps each write a record of its own; it reads the server as usual.
+TEST(HandshakeWritesTest, AnnouncementsAndFirstRequestLeaveInOneWrite) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    const platform::testpeers::UniqueFd recordingEnd(ends[0]);
+    ProtocolRig rig(atOnce(joined({version38, noneAccepted38, desktop()})), false);
+    rig.connection->clientstruct()->connectionwritehandle = ends[1];
+
+    ASSERT_TRUE(rig.engine->setupProtocol());
+
+    EXPECT_EQ(writesOn(recordingEnd.get()),
+              (std::vector<Bytes>{version38, u8({1}), u8({1}),
+                                  joined({setEncodingsWithoutSettings(), setPixelFormat(sent32()),
+                                          updateRequest(false, 100, 50)})}));
+}
+
 // An exception that is not the engine's own, here from the application, ends the handshake
 // like a connection failure instead of leaving the connection thread.
 TEST(HandshakeBoundaryTest, ForeignExceptionEndsTheHandshakeAsConnectionFailure) {
@@ -438,7 +470,7 @@ TEST(HandshakeBoundaryTest, ForeignExceptionEndsTheHandshakeAsConnectionFailure)
               messages.end());
     EXPECT_FALSE(rig.settings->contains(HostSettingsKeys::silentLogin));
     EXPECT_FALSE(rig.settings->contains(HostSettingsKeys::connectionException));
-    EXPECT_EQ(rig.connection->clientstruct()->connectionstatus.load(), -4);
+    EXPECT_EQ(rig.connection->clientstruct()->connectionstatus.load(), ConnectionStatus::ended);
 }
 
 // The answer is mapped back to a type through the descriptors' protocol names, so a descriptor

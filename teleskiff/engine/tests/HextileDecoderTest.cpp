@@ -4,6 +4,7 @@
 #include "DecoderPictures.h"
 #include "HextileDecoder.h"
 #include "QBXConnectionClosedException.h"
+#include "RfbEncodings.h"
 #include "StrictRectangleInput.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,8 @@
 namespace teleskiff::testing {
 namespace {
 
+using rfb::encodingHextile;
 using namespace rfbbytes;
-
-constexpr std::int32_t encodingHextile = 5;
 
 // Subencoding bits.
 constexpr std::uint8_t raw = 1;

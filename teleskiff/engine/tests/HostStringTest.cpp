@@ -72,7 +72,7 @@ TEST(NetworkConnectionHostsTest, TransportKeepsTheTrialOrderAndStartsUnconnected
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(connection->hostNames(), (Hosts{"10.0.0.2", "server.local"}));
     client* record = connection->clientstruct();
-    EXPECT_EQ(record->connectionstatus.load(), 0);
+    EXPECT_EQ(record->connectionstatus.load(), ConnectionStatus::notStarted);
     EXPECT_EQ(record->connectionreadhandle, -1);
     EXPECT_EQ(record->connectionwritehandle, -1);
     EXPECT_EQ(record->readStream, nullptr);

@@ -8,6 +8,7 @@
 #include "LoopbackSocket.h"
 #include "NotificationCenter.h"
 #include "ObserverRegistration.h"
+#include "SocketOptions.h"
 #include "StatusRecorder.h"
 #include "TestPreferences.h"
 
@@ -93,6 +94,15 @@ TEST_F(NetworkConnectionTest, RefusedAddressIsPassedForTheNextHost) {
     EXPECT_EQ(record->readStream, nullptr);
 }
 
+// Small client messages leave at once, never held back for the acknowledgement of the last.
+TEST_F(NetworkConnectionTest, DirectConnectionTurnsNagleOff) {
+    BannerListener listener("127.0.0.1", 0);
+    auto connection = connectedTo(listener);
+
+    EXPECT_TRUE(tcpNoDelayIsOn(connection->clientstruct()->connectionwritehandle));
+    EXPECT_FALSE(log_.containsText("TCP_NODELAY"));
+}
+
 // The second host names an interface this machine lacks, so it never becomes a socket address
 // (and no name server is asked about anything).
 TEST_F(NetworkConnectionTest, EndOfTheListIsReportedWithEveryHost) {
@@ -105,7 +115,7 @@ TEST_F(NetworkConnectionTest, EndOfTheListIsReportedWithEveryHost) {
     EXPECT_EQ(statuses_.lines(), (Lines{"-1 Trying 127.0.0.1...", "-1 Trying fe80::1%no-such-interface...",
                                         "-4 Could not connect to 127.0.0.1, fe80::1%no-such-interface"}));
     EXPECT_EQ(connection->clientstruct()->connectionreadhandle, -1);
-    EXPECT_EQ(connection->clientstruct()->connectionstatus.load(), -4);
+    EXPECT_EQ(connection->clientstruct()->connectionstatus.load(), ConnectionStatus::ended);
 }
 
 // The SSL handshake fails on a server that answers with RFB instead of TLS, so the name
@@ -191,7 +201,7 @@ TEST_F(NetworkConnectionTest, DisconnectAnnouncesThenShutsDownAndWakesTheReader)
     EXPECT_EQ(readResult.load(), 0);
     EXPECT_EQ(statuses_.lines(), (Lines{"-1 Trying 127.0.0.1...", "1 Connected.", "1 Connected to 127.0.0.1",
                                         "will close", "-4 Shutdown in progress."}));
-    EXPECT_EQ(record->connectionstatus.load(), -4);
+    EXPECT_EQ(record->connectionstatus.load(), ConnectionStatus::ended);
     const auto queue = connection->writeQueue();
     EXPECT_EQ(std::get<std::vector<std::uint8_t>>(queue->pop()), release);
     EXPECT_EQ(std::get<std::string>(queue->pop()), MTQueue::EndObjectString);
@@ -263,6 +273,7 @@ TEST_F(AcceptedSocketTest, StartsConnectedWithABlockingSocketAndConnectsAtOnce) 
     socklen_t length = sizeof receiveBuffer;
     ASSERT_EQ(::getsockopt(accepted_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, &length), 0);
     EXPECT_GE(receiveBuffer, 90000);
+    EXPECT_TRUE(tcpNoDelayIsOn(accepted_));
 
     EXPECT_TRUE(connection->connectWithSettings(TestPreferences::hostSettings("None")));
     EXPECT_EQ(statuses_.lines(), (Lines{"1 reverse connected.", "1 Connected to 127.0.0.1"}));

@@ -3,6 +3,7 @@
 
 #include "DecoderPictures.h"
 #include "QBXConnectionClosedException.h"
+#include "RfbEncodings.h"
 #include "RREDecoder.h"
 #include "StrictRectangleInput.h"
 
@@ -11,9 +12,8 @@
 namespace teleskiff::testing {
 namespace {
 
+using rfb::encodingRRE;
 using namespace rfbbytes;
-
-constexpr std::int32_t encodingRRE = 2;
 
 struct Subrectangle {
     char key;

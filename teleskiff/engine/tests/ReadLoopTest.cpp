@@ -136,14 +136,15 @@ Bytes zlibAppleZlibUpdate() {
                       zlibRectangle(10, 10, 4, 4, pieces[2])});
 }
 
-// One engine after the handshake with a 300 x 260 framebuffer of 4-byte pixels, all flags
-// cleared, whose loop then reads `stream` (in the given pieces) until the server closes.
+// One engine after the handshake with a framebuffer of 4-byte pixels (300 x 260 unless given),
+// all flags cleared, whose loop then reads `stream` (in the given pieces) until the server closes.
 class ReadLoopSession {
 public:
-    explicit ReadLoopSession(std::vector<Bytes> pieces, bool openGate = true) {
+    explicit ReadLoopSession(std::vector<Bytes> pieces, bool openGate = true, std::uint16_t screenWidth = width,
+                             std::uint16_t screenHeight = height) {
         std::vector<ScriptedRfbServer::Chunk> script{
             {0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
-                        serverInit(width, height, standard32(), "loop")})}};
+                        serverInit(screenWidth, screenHeight, standard32(), "loop")})}};
         for (Bytes& piece : pieces) script.push_back({handshakeLength(), std::move(piece)});
         rig = std::make_unique<ProtocolRig>(std::move(script), true);
         if (!rig->engine->setupProtocol()) throw std::runtime_error("handshake failed");
@@ -317,6 +318,66 @@ TEST(ReadLoopTest, LargeRawRectangleLateInAChunk) {
     EXPECT_EQ(session.lastMessage(), closedReason);
     EXPECT_EQ(session.pixel(299, 259), pattern(299, 259));
     EXPECT_EQ(session.pixel(0, 0), pattern(0, 0));
+}
+
+// A screen of 7680 x 4320: one Raw rectangle over all of it is 133 MB, more than any fixed limit
+// on a message would allow. Every pixel differs from every other.
+constexpr std::uint16_t width8K = 7680;
+constexpr std::uint16_t height8K = 4320;
+
+std::uint32_t pattern8K(std::uint32_t x, std::uint32_t y) {
+    return y * width8K + x + 1;
+}
+
+// One row of the pattern, as the server sends it and as the framebuffer must hold it.
+void writePatternRow8K(std::uint32_t y, std::uint8_t* row) {
+    for (std::uint32_t x = 0; x < width8K; ++x, row += 4) {
+        const std::uint32_t value = pattern8K(x, y);
+        std::memcpy(row, &value, 4);
+    }
+}
+
+Bytes fullScreenRaw8K() {
+    Bytes bytes = joined({u8({0, 0}), u16(1), header(0, 0, width8K, height8K, 0)});
+    const std::size_t headerLength = bytes.size();
+    const std::size_t rowLength = std::size_t{width8K} * 4;
+    bytes.resize(headerLength + rowLength * height8K);
+    for (std::uint32_t y = 0; y < height8K; ++y) writePatternRow8K(y, bytes.data() + headerLength + y * rowLength);
+    return bytes;
+}
+
+// The first row that is not the pattern's, or nothing.
+std::optional<std::uint32_t> firstRowOtherThanPattern8K(const ReadLoopSession& session) {
+    Bytes expected(std::size_t{width8K} * 4);
+    for (std::uint32_t y = 0; y < height8K; ++y) {
+        writePatternRow8K(y, expected.data());
+        const std::uint8_t* row = session.screen->localmemory + std::size_t{y} * session.screen->bytesperrow;
+        if (std::memcmp(row, expected.data(), expected.size()) != 0) return y;
+    }
+    return std::nullopt;
+}
+
+TEST(ReadLoopTest, FullScreenRawRectangleOfAn8KScreenLands) {
+    std::vector<Bytes> stream;
+    stream.push_back(fullScreenRaw8K());  // moved, not copied: it is large
+    ReadLoopSession session(std::move(stream), true, width8K, height8K);
+    session.run();
+    EXPECT_EQ(session.lastMessage(), closedReason);
+    EXPECT_EQ(firstRowOtherThanPattern8K(session), std::nullopt);
+}
+
+// The limit follows the screen, not beyond it: a rectangle one row taller than the screen, or a
+// compressed length no rectangle of it can need, still ends the connection.
+TEST(ReadLoopTest, OnAn8KScreenLargerClaimsStillEndTheConnection) {
+    const std::vector<std::pair<Bytes, std::string>> claims{
+        {update(1, {header(0, 0, width8K, height8K + 1, 0)}), weirdSizeReason},
+        {update(1, {header(0, 0, 16, 16, 6), u32(0xFFFFFFFF)}),
+         "Caught QBXConnectionException: VNCProtocol read: message too long: zlib length error"}};
+    for (const auto& [stream, reason] : claims) {
+        ReadLoopSession session({stream}, true, width8K, height8K);
+        session.run();
+        EXPECT_EQ(session.lastMessage(), reason);
+    }
 }
 
 TEST(ReadLoopTest, BellBeepsOncePerMessage) {

@@ -187,8 +187,9 @@ TEST(SkiffScreen, ResizeWithoutShaderKeepsTheCurrentShader) {
     ASSERT_TRUE(screen.resizeToWidth(640, 480, 2, 565));
     ASSERT_TRUE(screen.resizeToWidth(800, 600, 2));
 
-    EXPECT_EQ(screen.shader(), 565u);
-    EXPECT_EQ(screen.width(), 800);
+    const teleskiff::skiffscreen& record = *screen.screenstruct();
+    EXPECT_EQ(record.shader, 565u);
+    expectFields(record, {800, 600, 2, 1600, 960000, 7, 5});
 }
 
 TEST(SkiffScreen, AccessorsAndDescriptionReportTheGeometry) {

@@ -9,6 +9,7 @@
 #include "Readiness.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
+#include "SocketOptions.h"
 #include "StatusRecorder.h"
 #include "TestPreferences.h"
 
@@ -102,6 +103,7 @@ TEST_P(SocksTransportTest, GoesThroughTheProxyUnlessTheTargetIsLoopback) {
     ASSERT_EQ(readExactlyFromClient(connection->clientstruct(), banner.data(), 12), 1);
     EXPECT_EQ(std::string(banner.data(), banner.size()), BannerListener::rfbBanner);
     EXPECT_EQ(server->clientAddresses(), (Lines{*c.clientSeenByServer}));
+    EXPECT_TRUE(tcpNoDelayIsOn(connection->clientstruct()->connectionwritehandle));
 }
 
 const std::string loginUrl = std::string("socks5://") + proxyUser + ":Pr0xy%40Secret@127.0.0.1:1080";

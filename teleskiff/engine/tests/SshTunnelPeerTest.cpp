@@ -8,6 +8,7 @@
 #include "SSHSubTask.h"
 #include "ScratchFolder.h"
 #include "ScriptedCredentials.h"
+#include "SocketOptions.h"
 #include "SshServer.h"
 #include "StatusRecorder.h"
 #include "TestPreferences.h"
@@ -115,6 +116,7 @@ TEST_F(SshTunnelPeerTest, UnknownHostAndKeyPassphraseAnsweredReachesXvnc) {
     ASSERT_TRUE(connection->connectWithSettings(tunnelSettings(keyLogin()))) << textOf(file("sshd.log"));
 
     EXPECT_EQ(bannerOf(*connection), "RFB 003.008\n");
+    EXPECT_TRUE(tcpNoDelayIsOn(connection->clientstruct()->connectionwritehandle));
     ASSERT_EQ(credentials.questions().size(), 1u);
     EXPECT_NE(credentials.questions()[0].text.find("(yes/no/[fingerprint])?"), std::string::npos);
     EXPECT_EQ(credentials.passwordRequests(),
@@ -183,7 +185,8 @@ TEST_F(SshTunnelPeerTest, SshEndingShutsTheTransportDown) {
     const pid_t pid = tunnel->processId();
     ASSERT_NE(pid, 0);
     StatusRecorder statuses;
-    TunnelExitRecorder exits([&connection] { return connection->clientstruct()->connectionstatus.load(); });
+    TunnelExitRecorder exits(
+        [&connection] { return static_cast<int>(connection->clientstruct()->connectionstatus.load()); });
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
 

@@ -130,7 +130,7 @@ TEST_F(UpdateThreadTest, QueuedMessagesGoOutAtOnceAndTheRequestAtTheStepsEnd) {
     push(pointer);
     ASSERT_TRUE(receivedSinceHandshake(2 * keyDown.size() + incrementalRequest.size() + pointer.size()));
     EXPECT_EQ(sinceHandshake(), joined({keyDown, keyUp, incrementalRequest, pointer}));
-    EXPECT_EQ(rig_->connection->clientstruct()->connectionstatus.load(), 1);
+    EXPECT_EQ(rig_->connection->clientstruct()->connectionstatus.load(), ConnectionStatus::connected);
 }
 
 // The read loop waits for the update thread: that wait returns only once the thread is over.
@@ -177,7 +177,7 @@ TEST_F(UpdateThreadTest, FailedWriteDisconnects) {
 
     auto readLoopEnd = std::async(std::launch::async, [this] { rig_->engine->waitForUpdateThreadEnd(); });
     ASSERT_EQ(readLoopEnd.wait_for(patience), std::future_status::ready);
-    EXPECT_EQ(rig_->connection->clientstruct()->connectionstatus.load(), -4);
+    EXPECT_EQ(rig_->connection->clientstruct()->connectionstatus.load(), ConnectionStatus::ended);
 }
 
 TEST_F(UpdateThreadTest, StepLastsTheUpdateStep) {

@@ -8,10 +8,11 @@
 #include "QBXConnectionClosedException.h"
 #include "QBXConnectionException.h"
 #include "RfbBytes.h"
+#include "RfbEncodings.h"
 #include "ServerDeflateStream.h"
 #include "StrictRectangleInput.h"
-#include "ZRLEDecoder.h"
 #include "ZlibDecoder.h"
+#include "ZRLEDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 namespace teleskiff {
 namespace {
 
+using rfb::encodingZlib;
+using rfb::encodingZRLE;
 using namespace rfbbytes;
 using testing::DecoderFixture;
 using testing::ServerDeflateStream;
@@ -32,8 +35,6 @@ using testing::StrictRectangleInput;
 constexpr std::uint16_t frameWidth = 100;
 constexpr std::uint16_t frameHeight = 70;
 constexpr std::uint8_t paintedByte = 0xEE;
-constexpr std::int32_t encodingZlib = 6;
-constexpr std::int32_t encodingZRLE = 16;
 constexpr int untouched = -1;  // still the painted bytes
 constexpr int zeroPixel = -2;  // all bytes zero
 const std::string zlibReadError = "VNCClient start: zlibread error";
