@@ -20,9 +20,19 @@ JpegPayloadDecoder::~JpegPayloadDecoder() {
     tjDestroy(decompressor_);
 }
 
+// Like the engine, it reads each header first and decodes only images of their rectangle's size.
 std::size_t JpegPayloadDecoder::decodeAll() {
     std::size_t pixels = 0;
     for (const auto& payload : summary_.jpegPayloads) {
+        int width = 0;
+        int height = 0;
+        int subsampling = 0;
+        int colourspace = 0;
+        if (tjDecompressHeader3(decompressor_, stream_.data() + payload.bytes.offset,
+                                static_cast<unsigned long>(payload.bytes.length), &width, &height, &subsampling,
+                                &colourspace) != 0 ||
+            width != payload.width || height != payload.height)
+            continue;
         if (tjDecompress2(decompressor_, stream_.data() + payload.bytes.offset,
                           static_cast<unsigned long>(payload.bytes.length), output_.data(), payload.width,
                           payload.width * 4, payload.height, TJPF_BGRX, 0) != 0)

@@ -10,7 +10,8 @@
 namespace teleskiff {
 
 // TurboJPEG over the JPEG payloads of a recording's Tight rectangles, each decoded to 32-bit
-// BGRX into a buffer of its rectangle's size, with the flags the engine uses.
+// BGRX into a buffer of its rectangle's size, with the flags the engine uses; as the engine, it
+// passes over an image whose size is not its rectangle's.
 class JpegPayloadDecoder {
 public:
     JpegPayloadDecoder(std::span<const std::uint8_t> stream, const RfbStreamSummary& summary);

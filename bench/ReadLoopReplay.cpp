@@ -1,16 +1,20 @@
 #include "ReadLoopReplay.h"
 
 #include "LogCapture.h"
+#include "MedianTime.h"
 #include "ProtocolRig.h"
 #include "RfbBytes.h"
+#include "ThreadCpuTime.h"
 #include "TilelockProbe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace teleskiff {
 
@@ -67,17 +71,25 @@ struct PreparedPass {
     ProtocolRig rig;
 };
 
+// How long one pass's read loop took: CPU time of the thread it ran on, and wall time.
+struct PassTimes {
+    std::chrono::duration<double> cpu{0};
+    std::chrono::duration<double> wall{0};
+};
+
 // The read loop of one prepared pass: on this thread, or on one of its own beside the companion.
-std::chrono::duration<double> decodePass(PreparedPass& pass, const ReadLoopReplay::Companion& companion) {
-    std::chrono::duration<double> passTime{0};
+PassTimes decodePass(PreparedPass& pass, const ReadLoopReplay::Companion& companion) {
+    PassTimes times;
     const auto decode = [&] {
         const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuTime();
         pass.rig.engine->readFromSocketInBackground();
-        passTime = std::chrono::steady_clock::now() - start;
+        times.cpu = threadCpuTime() - cpuStart;
+        times.wall = std::chrono::steady_clock::now() - start;
     };
     if (!companion) {
         decode();
-        return passTime;
+        return times;
     }
     std::atomic<bool> decoding{true};
     std::thread loop([&] {
@@ -86,7 +98,7 @@ std::chrono::duration<double> decodePass(PreparedPass& pass, const ReadLoopRepla
     });
     companion(pass.rig.screen, decoding);
     loop.join();
-    return passTime;
+    return times;
 }
 
 }  // namespace
@@ -94,7 +106,8 @@ std::chrono::duration<double> decodePass(PreparedPass& pass, const ReadLoopRepla
 double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream) { return run(state, stream, nullptr); }
 
 double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream, const Companion& companion) {
-    std::chrono::duration<double> decoding{0};
+    std::vector<double> passSeconds;
+    std::chrono::duration<double> wall{0};
     std::chrono::nanoseconds longestHold{0};
     for (auto _ : state) {
         const platform::LogCapture log;
@@ -103,11 +116,13 @@ double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream, 
         std::chrono::duration<double> passTime{0};
         if (!problem) {
             TilelockProbe probe(pass.rig.screen->screenstruct()->tilelock);
-            passTime = decodePass(pass, companion);
+            const PassTimes times = decodePass(pass, companion);
+            passTime = times.cpu;
+            wall += times.wall;
             longestHold = std::max(longestHold, probe.stop());
             problem = failureIn(log);
         }
-        decoding += passTime;
+        passSeconds.push_back(passTime.count());
         state.SetIterationTime(passTime.count());
         if (problem) {
             state.SkipWithError(problem->c_str());
@@ -122,7 +137,8 @@ double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream, 
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(stream.frames) * runs, benchmark::Counter::kIsRate);
     state.counters["tilelock max ms"] = std::chrono::duration<double, std::milli>(longestHold).count();
-    return decoding.count() / runs;
+    state.counters["wall ms"] = 1000 * wall.count() / runs;
+    return medianTime(std::move(passSeconds));
 }
 
 }  // namespace teleskiff

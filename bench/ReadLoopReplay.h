@@ -26,10 +26,12 @@ struct ReplayStream {
 // Replays a stream through the engine's real read loop: a scripted server on a socket pair
 // completes the handshake with the stream's geometry and pixel format, and its thread then
 // writes the stream while the read loop decodes it until the end of the stream. Only the read
-// loop is timed (register with UseManualTime); setting up and ending the engine is not. Reports
-// wire bytes/s, "Mpixel/s", "frames/s" and "tilelock max ms", the longest hold of the
-// framebuffer's tilelock that a watching thread saw in any pass. A pass that ends in anything
-// but the end of the stream (a decoder's failure, say) skips the benchmark with that log line.
+// loop is timed (register with UseManualTime), by the CPU time of the connection thread it runs
+// on, receiving included; setting up and ending the engine is not. Reports wire bytes/s,
+// "Mpixel/s" and "frames/s" per CPU second, "wall ms" per pass, and "tilelock max ms", the
+// longest hold of the framebuffer's tilelock that a watching thread saw in any pass. A pass that
+// ends in anything but the end of the stream (a decoder's failure, say) skips the benchmark with
+// that log line.
 class ReadLoopReplay {
 public:
     // What runs on the calling thread while the read loop decodes on a thread of its own (a
@@ -38,7 +40,8 @@ public:
     using Companion =
         std::function<void(const std::shared_ptr<SkiffScreen>& screen, const std::atomic<bool>& decoding)>;
 
-    // The time one pass took on average, or 0 when the benchmark was skipped.
+    // The median CPU time of its passes (of the read loop's thread), or 0 when the benchmark was
+    // skipped.
     static double run(benchmark::State& state, const ReplayStream& stream);
     static double run(benchmark::State& state, const ReplayStream& stream, const Companion& companion);
 };

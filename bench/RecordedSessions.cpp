@@ -45,8 +45,9 @@ void recordAll(Store& sessions, SessionRecordingRun::Server server, RecordingWor
     const auto takes = SessionRecordingRun::standardTakes(server, RfbSessionRecorder::thirtyTwoBitFormat());
     try {
         if (!sessions.folder) sessions.folder = std::make_unique<platform::testpeers::ScratchFolder>();
-        const auto files =
-            SessionRecordingRun::record(server, workload, takes, RecordedSessions::takeLength, sessions.folder->path());
+        const auto files = SessionRecordingRun::record(server, workload, takes,
+                                                       RecordingWorkload::recordingLength(workload),
+                                                       sessions.folder->path());
         for (std::size_t index = 0; index < takes.size(); ++index)
             sessions.takes[{server, workload, takes[index].name}] = loadTake(files[index]);
     } catch (const std::exception& failure) {

@@ -10,12 +10,10 @@
 namespace teleskiff {
 
 // The recordings the benchmarks replay, made when a benchmark first asks for one: each server's
-// standard takes of a workload, a few seconds each in the engine's 32-bit format, recorded into a
-// temporary folder that goes when the program ends.
+// standard takes of a workload, as long as the workload asks, in the engine's 32-bit format,
+// recorded into a temporary folder that goes when the program ends.
 class RecordedSessions {
 public:
-    static constexpr std::chrono::milliseconds takeLength{3000};
-
     struct Take {
         std::string problem;  // why there is no recording (a program missing, a failure), or empty
         ReplayStream replay;

@@ -12,13 +12,25 @@ std::vector<std::string> programsOf(RecordingWorkload::Kind kind) {
             return {"xterm", "xlogo", "top"};
         case RecordingWorkload::Kind::scroll:
             return {"xterm", "seq"};
+        case RecordingWorkload::Kind::staticDesktop:
+            return {"xterm", "xlogo"};
         case RecordingWorkload::Kind::video:
             return {"ffmpeg"};
+        case RecordingWorkload::Kind::solid:
+            return {"xsetroot"};
     }
     return {};
 }
 
+const std::vector<std::string> listing{"xterm", "-geometry", "80x24+560+420", "-e", "sh", "-c",
+                                       "ls -l /usr/bin | head -n 200; sleep 600"};
+
 }  // namespace
+
+const std::vector<RecordingWorkload::Kind>& RecordingWorkload::all() {
+    static const std::vector<Kind> kinds{Kind::text, Kind::scroll, Kind::staticDesktop, Kind::video, Kind::solid};
+    return kinds;
+}
 
 const char* RecordingWorkload::name(Kind kind) {
     switch (kind) {
@@ -26,10 +38,19 @@ const char* RecordingWorkload::name(Kind kind) {
             return "text";
         case Kind::scroll:
             return "scroll";
+        case Kind::staticDesktop:
+            return "static";
         case Kind::video:
             return "video";
+        case Kind::solid:
+            return "solid";
     }
     return "unknown";
+}
+
+std::chrono::milliseconds RecordingWorkload::recordingLength(Kind kind) {
+    const bool moving = kind == Kind::text || kind == Kind::scroll || kind == Kind::video;
+    return moving ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(1000);
 }
 
 std::optional<std::string> RecordingWorkload::missingProgram(Kind kind) {
@@ -45,12 +66,17 @@ RecordingWorkload::RecordingWorkload(Kind kind, const std::string& displayName, 
         case Kind::text:
             startClient({"xlogo", "-geometry", "300x300+900+40"}, "xlogo");
             startClient({"xterm", "-geometry", "100x40+0+0", "-e", "top", "-d", "0.2"}, "xterm-top");
-            startClient({"xterm", "-geometry", "80x24+560+420", "-e", "sh", "-c",
-                         "ls -l /usr/bin | head -n 200; sleep 600"},
-                        "xterm-listing");
+            startClient(listing, "xterm-listing");
             break;
         case Kind::scroll:
             startClient({"xterm", "-geometry", "160x52+0+0", "-e", "seq", "1", "100000000"}, "xterm-seq");
+            break;
+        case Kind::staticDesktop:
+            startClient({"xlogo", "-geometry", "300x300+900+40"}, "xlogo");
+            startClient(listing, "xterm-listing");
+            break;
+        case Kind::solid:
+            startClient({"xsetroot", "-solid", "#3a6ea5"}, "xsetroot");
             break;
         case Kind::video:
             startClient({"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",

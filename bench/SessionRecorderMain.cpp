@@ -1,11 +1,12 @@
 // teleskiff_session_recorder: records what an RFB server sends while a workload runs on its
 // display, one file per encoding set, for replaying through the read loop.
 //
-//   teleskiff_session_recorder --out FOLDER --server xvnc|x11vnc --workload text|scroll|video
+//   teleskiff_session_recorder --out FOLDER --server xvnc|x11vnc
+//                              --workload text|scroll|static|video|solid
 //                              [--seconds N] [--format 32|16] [--encodings N,N,... --name NAME]
 //
-// Without --encodings the server's standard set is recorded (Xvnc: raw, rre, hextile, zrle,
-// tight, tight-jpeg; x11vnc: zlib).
+// Without --encodings the server's standard set is recorded (both: raw, rre, hextile, zrle,
+// tight, tight-jpeg; x11vnc also zlib).
 
 #include "RfbStreamParser.h"
 #include "SessionRecordingRun.h"
@@ -24,7 +25,8 @@ using teleskiff::SessionRecordingRun;
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: teleskiff_session_recorder --out FOLDER --server xvnc|x11vnc --workload text|scroll|video\n"
+                 "usage: teleskiff_session_recorder --out FOLDER --server xvnc|x11vnc\n"
+                 "           --workload text|scroll|static|video|solid\n"
                  "           [--seconds N] [--format 32|16] [--encodings N,N,... --name NAME]\n");
     return 2;
 }
@@ -57,9 +59,8 @@ int main(int argc, char** argv) {
 
     const std::map<std::string, SessionRecordingRun::Server> servers{{"xvnc", SessionRecordingRun::Server::xvnc},
                                                                      {"x11vnc", SessionRecordingRun::Server::x11vnc}};
-    const std::map<std::string, RecordingWorkload::Kind> workloads{{"text", RecordingWorkload::Kind::text},
-                                                                   {"scroll", RecordingWorkload::Kind::scroll},
-                                                                   {"video", RecordingWorkload::Kind::video}};
+    std::map<std::string, RecordingWorkload::Kind> workloads;
+    for (const RecordingWorkload::Kind kind : RecordingWorkload::all()) workloads[RecordingWorkload::name(kind)] = kind;
     const auto server = servers.find(options["--server"]);
     const auto workload = workloads.find(options["--workload"]);
     if (server == servers.end() || workload == workloads.end()) return usage();

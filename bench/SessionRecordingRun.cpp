@@ -77,13 +77,14 @@ std::optional<std::string> SessionRecordingRun::missingProgram(Server server) {
 }
 
 std::vector<SessionRecordingRun::Take> SessionRecordingRun::standardTakes(Server server, const pixelformat& format) {
-    if (server == Server::x11vnc) return {{"zlib", {format, {encodingZlib, encodingCopyRect}}}};
-    return {{"raw", {format, {encodingRaw, encodingCopyRect}}},
-            {"rre", {format, {encodingRRE, encodingCopyRect}}},
-            {"hextile", {format, {encodingHextile, encodingCopyRect}}},
-            {"zrle", {format, {encodingZRLE, encodingCopyRect}}},
-            {"tight", {format, {encodingTight, encodingCopyRect}}},
-            {"tight-jpeg", {format, {encodingTight, encodingCopyRect, jpegQualitySix}}}};
+    std::vector<Take> takes{{"raw", {format, {encodingRaw, encodingCopyRect}}},
+                            {"rre", {format, {encodingRRE, encodingCopyRect}}},
+                            {"hextile", {format, {encodingHextile, encodingCopyRect}}},
+                            {"zrle", {format, {encodingZRLE, encodingCopyRect}}},
+                            {"tight", {format, {encodingTight, encodingCopyRect}}},
+                            {"tight-jpeg", {format, {encodingTight, encodingCopyRect, jpegQualitySix}}}};
+    if (server == Server::x11vnc) takes.push_back({"zlib", {format, {encodingZlib, encodingCopyRect}}});
+    return takes;
 }
 
 std::filesystem::path SessionRecordingRun::fileFor(const std::filesystem::path& folder, Server server,

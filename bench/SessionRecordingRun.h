@@ -23,14 +23,15 @@ public:
         RfbSessionRecorder::Request request;
     };
 
-    static constexpr std::uint16_t screenWidth = 1280;
-    static constexpr std::uint16_t screenHeight = 800;
+    static constexpr std::uint16_t screenWidth = 1920;
+    static constexpr std::uint16_t screenHeight = 1080;
 
     static const char* name(Server server);
     // The first program the server needs that is not installed, or nothing.
     static std::optional<std::string> missingProgram(Server server);
-    // What each server is recorded with: Xvnc in Raw, RRE, Hextile, ZRLE, Tight and Tight with
-    // JPEG (quality 6), x11vnc in Zlib; CopyRect always accepted, as the engine does.
+    // What each server is recorded with: both in Raw, RRE, Hextile, ZRLE, Tight and Tight with
+    // JPEG (quality 6), x11vnc also in Zlib (Xvnc has none); CopyRect always accepted, as the
+    // engine does.
     static std::vector<Take> standardTakes(Server server, const pixelformat& format);
     // Where a take's recording is written in `folder`.
     static std::filesystem::path fileFor(const std::filesystem::path& folder, Server server,

@@ -1,15 +1,24 @@
 // Teleskiff's read loop replaying generated server streams through a socket pair (the scripted
 // server's thread is the feeder): full 1920x1080 Raw frames, CopyRect scrolls and many small
-// Raw rectangles, beside a memcpy of the same bytes measured in the same run. Recorded sessions
-// are replayed the same way in TeleskiffRecordedSessionBenchmark.cpp.
+// Raw rectangles (16 x 16 and 8 x 8), each beside a baseline of the same work measured in the
+// same run: a memcpy of the same bytes for Raw, a memmove of the same pixels inside a framebuffer
+// for the scrolls. Recorded sessions are replayed the same way in
+// TeleskiffRecordedSessionBenchmark.cpp. Every time is CPU time of the working thread.
 
+#include "MedianTime.h"
 #include "ReadLoopReplay.h"
 #include "RfbBytes.h"
+#include "SpeedGoals.h"
+#include "ThreadCpuTime.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace teleskiff {
 namespace {
@@ -18,7 +27,10 @@ using namespace rfbbytes;
 
 constexpr std::uint16_t width = 1920;
 constexpr std::uint16_t height = 1080;
+constexpr std::size_t rowBytes = std::size_t{width} * 4;
 constexpr int framesPerRun = 8;
+constexpr int scrollsPerRun = 64;
+constexpr std::uint16_t scrollRows = 16;
 
 Bytes rectangleHeader(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::int32_t encoding) {
     return joined({u16(x), u16(y), u16(w), u16(h), u32(static_cast<std::uint32_t>(encoding))});
@@ -42,7 +54,7 @@ Stream fullFrames() {
     Stream stream = emptyStream();
     for (int frame = 0; frame < framesPerRun; ++frame) {
         append(stream.bytes, joined({u8({0, 0}), u16(1), rectangleHeader(0, 0, width, height, 0)}));
-        append(stream.bytes, repeated(static_cast<std::uint8_t>(frame), std::size_t{width} * height * 4));
+        append(stream.bytes, repeated(static_cast<std::uint8_t>(frame), rowBytes * height));
         stream.pixels += std::uint64_t{width} * height;
         ++stream.frames;
     }
@@ -52,45 +64,35 @@ Stream fullFrames() {
 // Each frame scrolls the screen up by 16 rows and draws the new strip at the bottom.
 Stream scrolls() {
     Stream stream = emptyStream();
-    for (int frame = 0; frame < framesPerRun * 8; ++frame) {
-        append(stream.bytes, joined({u8({0, 0}), u16(2), rectangleHeader(0, 0, width, height - 16, 1), u16(0),
-                                     u16(16), rectangleHeader(0, height - 16, width, 16, 0)}));
-        append(stream.bytes, repeated(static_cast<std::uint8_t>(frame), std::size_t{width} * 16 * 4));
+    for (int frame = 0; frame < scrollsPerRun; ++frame) {
+        append(stream.bytes, joined({u8({0, 0}), u16(2), rectangleHeader(0, 0, width, height - scrollRows, 1), u16(0),
+                                     u16(scrollRows), rectangleHeader(0, height - scrollRows, width, scrollRows, 0)}));
+        append(stream.bytes, repeated(static_cast<std::uint8_t>(frame), rowBytes * scrollRows));
         stream.pixels += std::uint64_t{width} * height;
         ++stream.frames;
     }
     return stream;
 }
 
-// 16x16 rectangles over the whole screen (the bottom row cut to the screen's edge), one update
-// per frame.
-Stream smallRectangles() {
+// Square Raw rectangles of `side` pixels over the whole screen (the bottom row cut to the
+// screen's edge), one update per frame.
+Stream smallRectangles(std::uint16_t side) {
     Stream stream = emptyStream();
-    const std::uint16_t rows = (height + 15) / 16;
-    const std::uint16_t count = static_cast<std::uint16_t>((width / 16) * rows);
+    const std::uint16_t rows = (height + side - 1) / side;
+    const std::uint16_t count = static_cast<std::uint16_t>((width / side) * rows);
     for (int frame = 0; frame < framesPerRun; ++frame) {
         append(stream.bytes, joined({u8({0, 0}), u16(count)}));
-        for (std::uint16_t y = 0; y < height; y += 16) {
-            const std::uint16_t rectHeight = std::min<std::uint16_t>(16, static_cast<std::uint16_t>(height - y));
-            for (std::uint16_t x = 0; x < width; x += 16) {
-                append(stream.bytes, rectangleHeader(x, y, 16, rectHeight, 0));
-                append(stream.bytes, repeated(static_cast<std::uint8_t>(x ^ y), std::size_t{16} * rectHeight * 4));
+        for (std::uint16_t y = 0; y < height; y += side) {
+            const std::uint16_t rectHeight = std::min<std::uint16_t>(side, static_cast<std::uint16_t>(height - y));
+            for (std::uint16_t x = 0; x < width; x += side) {
+                append(stream.bytes, rectangleHeader(x, y, side, rectHeight, 0));
+                append(stream.bytes, repeated(static_cast<std::uint8_t>(x ^ y), std::size_t{side} * rectHeight * 4));
             }
         }
         stream.pixels += std::uint64_t{width} * height;
         ++stream.frames;
     }
     return stream;
-}
-
-void memcpyBaseline(benchmark::State& state, const Stream& stream) {
-    Bytes target(stream.bytes.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), stream.bytes.data(), stream.bytes.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(stream.bytes.size() * state.iterations()));
 }
 
 const Stream& fullFrameStream() {
@@ -101,38 +103,118 @@ const Stream& scrollStream() {
     static const Stream stream = scrolls();
     return stream;
 }
-const Stream& smallRectangleStream() {
-    static const Stream stream = smallRectangles();
+const Stream& sixteenPixelStream() {
+    static const Stream stream = smallRectangles(16);
+    return stream;
+}
+const Stream& eightPixelStream() {
+    static const Stream stream = smallRectangles(8);
     return stream;
 }
 
-void BM_FullFrameRaw(benchmark::State& state) {
-    ReadLoopReplay::run(state, fullFrameStream());
-}
-void BM_FullFrameRawMemcpyBaseline(benchmark::State& state) {
-    memcpyBaseline(state, fullFrameStream());
-}
-void BM_CopyRectScrolls(benchmark::State& state) {
-    ReadLoopReplay::run(state, scrollStream());
-}
-void BM_CopyRectScrollsMemcpyBaseline(benchmark::State& state) {
-    memcpyBaseline(state, scrollStream());
-}
-void BM_SmallRawRectangles(benchmark::State& state) {
-    ReadLoopReplay::run(state, smallRectangleStream());
-}
-void BM_SmallRawRectanglesMemcpyBaseline(benchmark::State& state) {
-    memcpyBaseline(state, smallRectangleStream());
+// Median CPU seconds per pass of every benchmark so far, for the ratios.
+std::map<std::string, double>& secondsPerPass() {
+    static std::map<std::string, double> seconds;
+    return seconds;
 }
 
+double secondsOf(const std::string& name) {
+    const auto found = secondsPerPass().find(name);
+    return found == secondsPerPass().end() ? 0.0 : found->second;
+}
+
+void timePasses(benchmark::State& state, const std::string& name, const std::function<void()>& pass) {
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const auto start = threadCpuTime();
+        pass();
+        const std::chrono::duration<double> elapsed = threadCpuTime() - start;
+        state.SetIterationTime(elapsed.count());
+        seconds.push_back(elapsed.count());
+    }
+    if (!seconds.empty()) secondsPerPass()[name] = medianTime(std::move(seconds));
+}
+
+void replay(benchmark::State& state, const std::string& name, const Stream& stream) {
+    const double seconds = ReadLoopReplay::run(state, stream);
+    if (seconds > 0) secondsPerPass()[name] = seconds;
+}
+
+// Each of these goals is a rate the read loop must reach: the baseline's time over its own.
+void recordGoal(const std::string& goal, const std::string& subject, double baselineSeconds, double engineSeconds,
+                double limit) {
+    if (baselineSeconds > 0 && engineSeconds > 0)
+        SpeedGoals::record({goal, subject, baselineSeconds / engineSeconds, limit, SpeedGoals::Bound::atLeast, 0,
+                            engineSeconds, baselineSeconds});
+}
+
+void BM_FullFrameRawMemcpyBaseline(benchmark::State& state) {
+    const Stream& stream = fullFrameStream();
+    Bytes target(stream.bytes.size());
+    timePasses(state, "fullFrameMemcpy", [&] {
+        std::memcpy(target.data(), stream.bytes.data(), stream.bytes.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    });
+    state.SetBytesProcessed(static_cast<std::int64_t>(stream.bytes.size() * state.iterations()));
+}
+
+void BM_FullFrameRaw(benchmark::State& state) {
+    replay(state, "fullFrame", fullFrameStream());
+    recordGoal("Raw and CopyRect: memcpy of the same bytes / read loop", "generated 1920x1080 Raw frames",
+               secondsOf("fullFrameMemcpy"), secondsOf("fullFrame"), 0.5);
+}
+
+// What the scrolls move: most of a framebuffer up by 16 rows, and the new strip copied in.
+void BM_CopyRectScrollsMemmoveBaseline(benchmark::State& state) {
+    Bytes framebuffer(rowBytes * height);
+    const Bytes strip(rowBytes * scrollRows, 7);
+    timePasses(state, "scrollsMemmove", [&] {
+        for (int frame = 0; frame < scrollsPerRun; ++frame) {
+            std::memmove(framebuffer.data(), framebuffer.data() + rowBytes * scrollRows,
+                         rowBytes * (height - scrollRows));
+            std::memcpy(framebuffer.data() + rowBytes * (height - scrollRows), strip.data(), strip.size());
+            benchmark::ClobberMemory();
+        }
+    });
+}
+
+void BM_CopyRectScrolls(benchmark::State& state) {
+    replay(state, "scrolls", scrollStream());
+    recordGoal("Raw and CopyRect: memcpy of the same bytes / read loop", "generated CopyRect scrolls (memmove)",
+               secondsOf("scrollsMemmove"), secondsOf("scrolls"), 0.5);
+}
+
+void BM_SmallRawRectangles16MemcpyBaseline(benchmark::State& state) {
+    const Stream& stream = sixteenPixelStream();
+    Bytes target(stream.bytes.size());
+    timePasses(state, "sixteenMemcpy", [&] {
+        std::memcpy(target.data(), stream.bytes.data(), stream.bytes.size());
+        benchmark::ClobberMemory();
+    });
+    state.SetBytesProcessed(static_cast<std::int64_t>(stream.bytes.size() * state.iterations()));
+}
+
+void BM_SmallRawRectangles16(benchmark::State& state) {
+    replay(state, "sixteen", sixteenPixelStream());
+}
+
+// The same pixels as the full frames, so the pixel rates compare as the times' inverse.
+void BM_SmallRawRectangles8(benchmark::State& state) {
+    replay(state, "eight", eightPixelStream());
+    recordGoal("Small rectangles: pixel rate / full-frame Raw's", "generated 8x8 Raw rectangles",
+               secondsOf("fullFrame"), secondsOf("eight"), 0.5);
+    recordGoal("Small rectangles: pixel rate / full-frame Raw's", "generated 16x16 Raw rectangles",
+               secondsOf("fullFrame"), secondsOf("sixteen"), 0.5);
+}
+
+BENCHMARK(BM_FullFrameRawMemcpyBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_FullFrameRaw)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_FullFrameRawMemcpyBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyRectScrollsMemmoveBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CopyRectScrolls)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_CopyRectScrollsMemcpyBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallRawRectangles)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_SmallRawRectanglesMemcpyBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallRawRectangles16MemcpyBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SmallRawRectangles16)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SmallRawRectangles8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace teleskiff
-
-BENCHMARK_MAIN();

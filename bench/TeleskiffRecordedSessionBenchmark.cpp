@@ -1,14 +1,20 @@
-// Recorded sessions replayed through Teleskiff's read loop: what Xvnc sends in Raw, RRE,
-// Hextile, ZRLE, Tight and Tight with JPEG and what x11vnc sends in Zlib while a text desktop,
-// a scrolling xterm or moving video runs on their display, recorded when first needed. Beside
-// each replay, in the same run: a memcpy of the same bytes, plain inflate of the same compressed
-// payloads (Zlib, ZRLE, Tight) and TurboJPEG on the same JPEG payloads (Tight with JPEG). The
-// replay reports its rate as a percentage of those baselines' rates over the same recording.
+// Recorded sessions replayed through Teleskiff's read loop: what Xvnc and x11vnc send in Raw,
+// RRE, Hextile, ZRLE, Tight and Tight with JPEG, and x11vnc in Zlib, while a text desktop, a
+// scrolling xterm, a static desktop, moving video or a solid colour is on their 1920 x 1080
+// display, recorded when first needed. Beside each replay, in the same run: a memcpy of the same
+// bytes, plain inflate of the same compressed payloads (Zlib, ZRLE, Tight) and TurboJPEG on the
+// same JPEG payloads (Tight with JPEG). The replay reports its rate as a percentage of those
+// baselines' rates over the same recording, and its time over theirs goes to the speed goals.
+// Every time is CPU time of the working thread.
 
 #include "JpegPayloadDecoder.h"
+#include "MedianTime.h"
 #include "PayloadInflater.h"
 #include "ReadLoopReplay.h"
+#include "RecordedSessionBenchmarks.h"
 #include "RecordedSessions.h"
+#include "SpeedGoals.h"
+#include "ThreadCpuTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,15 +38,15 @@ struct Case {
     Workload workload;
     std::string take;
 
-    std::string name() const {
-        return std::string("Recorded/") + SessionRecordingRun::name(server) + "/" + RecordingWorkload::name(workload) +
-               "/" + take;
+    std::string subject() const {
+        return std::string(SessionRecordingRun::name(server)) + "/" + RecordingWorkload::name(workload) + "/" + take;
     }
+    std::string name() const { return "Recorded/" + subject(); }
     bool inflates() const { return take == "zlib" || take == "zrle" || take == "tight" || take == "tight-jpeg"; }
     bool decodesJpeg() const { return take == "tight-jpeg"; }
 };
 
-// Seconds per pass of each baseline, by case and baseline name, for the replay's percentages.
+// Median CPU seconds per pass of each baseline, by case and baseline name, for the replay's percentages.
 std::map<std::string, double>& baselineSeconds() {
     static std::map<std::string, double> seconds;
     return seconds;
@@ -54,22 +61,22 @@ const RecordedSessions::Take* takeOrSkip(benchmark::State& state, const Case& re
     return &take;
 }
 
-// Times `pass` per iteration; its mean lands in baselineSeconds under `key`.
+// Times `pass` per iteration; its median lands in baselineSeconds under `key`.
 void timeBaseline(benchmark::State& state, const std::string& key, const std::function<std::size_t()>& pass) {
-    std::chrono::duration<double> total{0};
+    std::vector<double> seconds;
     try {
         for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = threadCpuTime();
             benchmark::DoNotOptimize(pass());
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            const std::chrono::duration<double> elapsed = threadCpuTime() - start;
             state.SetIterationTime(elapsed.count());
-            total += elapsed;
+            seconds.push_back(elapsed.count());
         }
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
         return;
     }
-    if (state.iterations() > 0) baselineSeconds()[key] = total.count() / static_cast<double>(state.iterations());
+    if (!seconds.empty()) baselineSeconds()[key] = medianTime(std::move(seconds));
 }
 
 void reportStreamFigures(benchmark::State& state, const RecordedSessions::Take& take) {
@@ -113,13 +120,11 @@ void inflateBaseline(benchmark::State& state, const Case& recorded) {
         static_cast<double>(tight ? inflater.tightInputBytes() : inflater.zlibInputBytes()) / 1e6;
 }
 
+// A recording without JPEG rectangles (a server finds nothing photographic on a static desktop)
+// has nothing for TurboJPEG to do: its baseline is that nothing.
 void turboJpegBaseline(benchmark::State& state, const Case& recorded) {
     const auto* take = takeOrSkip(state, recorded);
     if (take == nullptr) return;
-    if (take->summary.jpegPayloads.empty()) {
-        state.SkipWithError("the server sent no JPEG rectangle in this recording");
-        return;
-    }
     JpegPayloadDecoder decoder(take->replay.bytes, take->summary);
     timeBaseline(state, recorded.name() + "/turbojpeg", [&] { return decoder.decodeAll(); });
     if (state.error_occurred()) return;
@@ -131,6 +136,53 @@ void turboJpegBaseline(benchmark::State& state, const Case& recorded) {
 // The replay's rate as a percentage of a baseline's over the same recording.
 void addPercentage(benchmark::State& state, const char* counter, double replaySeconds, double baseline) {
     if (replaySeconds > 0 && baseline > 0) state.counters[counter] = 100.0 * baseline / replaySeconds;
+}
+
+std::string encodingTitle(const std::string& take) {
+    static const std::map<std::string, std::string> titles{
+        {"raw", "Raw"},   {"rre", "RRE"},     {"hextile", "Hextile"}, {"zlib", "Zlib"},
+        {"zrle", "ZRLE"}, {"tight", "Tight"}, {"tight-jpeg", "Tight with JPEG"}};
+    const auto found = titles.find(take);
+    return found == titles.end() ? take : found->second;
+}
+
+// Whether a goal is a time the read loop may take, as a multiple of the baseline's (at most
+// `limit`), or a rate it must reach, as a fraction of the baseline's (at least `limit`).
+enum class Measure { time, rate };
+
+void recordRatio(const std::string& goal, const Case& recorded, Measure measure, double replaySeconds,
+                 double baselineSeconds, double limit, SpeedGoals::Bound bound, std::size_t bytes) {
+    if (replaySeconds <= 0 || baselineSeconds <= 0) return;
+    const double value = measure == Measure::time ? replaySeconds / baselineSeconds : baselineSeconds / replaySeconds;
+    SpeedGoals::record({goal, recorded.subject(), value, limit, bound, bytes, replaySeconds, baselineSeconds});
+}
+
+// The goals: compressed encodings against the inflate they cannot avoid, JPEG rectangles against
+// TurboJPEG alone (and, for scale, against TurboJPEG with the inflate of the stream's other
+// rectangles), Raw against a memcpy; RRE and Hextile, which have no such baseline, are listed
+// against a memcpy for scale.
+void recordGoals(const Case& recorded, double replaySeconds, double memcpySeconds, double inflateSeconds,
+                 double turboJpegSeconds, std::size_t bytes) {
+    using SpeedGoals::Bound::atLeast;
+    using SpeedGoals::Bound::atMost;
+    using SpeedGoals::Bound::none;
+    const std::string encoding = encodingTitle(recorded.take);
+    if (recorded.decodesJpeg()) {
+        recordRatio("Tight with JPEG: read loop / TurboJPEG of its JPEG payloads alone", recorded, Measure::time,
+                    replaySeconds, turboJpegSeconds, 1.25, atMost, bytes);
+        if (turboJpegSeconds > 0)
+            recordRatio("Tight with JPEG: read loop / (TurboJPEG + inflate of its payloads)", recorded, Measure::time,
+                        replaySeconds, inflateSeconds + turboJpegSeconds, 0, none, bytes);
+    } else if (recorded.inflates()) {
+        recordRatio(encoding + ": read loop / inflate of its payloads", recorded, Measure::time, replaySeconds,
+                    inflateSeconds, 1.3, atMost, bytes);
+    } else if (recorded.take == "raw") {
+        recordRatio("Raw and CopyRect: memcpy of the same bytes / read loop", recorded, Measure::rate, replaySeconds,
+                    memcpySeconds, 0.5, atLeast, bytes);
+    } else {
+        recordRatio(encoding + ": memcpy of the same bytes / read loop", recorded, Measure::rate, replaySeconds,
+                    memcpySeconds, 0, none, bytes);
+    }
 }
 
 void readLoopReplay(benchmark::State& state, const Case& recorded) {
@@ -151,43 +203,57 @@ void readLoopReplay(benchmark::State& state, const Case& recorded) {
     } else if (recorded.inflates()) {
         addPercentage(state, "% of inflate", seconds, baseline("inflate"));
     }
+    recordGoals(recorded, seconds, baseline("memcpy"), baseline("inflate"), baseline("turbojpeg"),
+                take->replay.bytes.size());
 }
 
 std::vector<Case> cases() {
     std::vector<Case> all;
-    for (const Workload workload : {Workload::text, Workload::scroll, Workload::video}) {
-        for (const char* take : {"raw", "rre", "hextile", "zrle", "tight", "tight-jpeg"})
-            all.push_back({Server::xvnc, workload, take});
-        all.push_back({Server::x11vnc, workload, "zlib"});
+    for (const Server server : {Server::xvnc, Server::x11vnc}) {
+        for (const Workload workload : RecordingWorkload::all()) {
+            for (const auto& take : SessionRecordingRun::standardTakes(server, RfbSessionRecorder::thirtyTwoBitFormat()))
+                all.push_back({server, workload, take.name});
+        }
     }
     return all;
 }
 
-// Baselines first: the replay reads their times.
-bool registerCases() {
-    for (const Case& recorded : cases()) {
-        const std::string name = recorded.name();
-        benchmark::RegisterBenchmark((name + "/MemcpyBaseline").c_str(), memcpyBaseline, recorded)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-        if (recorded.inflates()) {
-            benchmark::RegisterBenchmark((name + "/InflateBaseline").c_str(), inflateBaseline, recorded)
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime();
-        }
-        if (recorded.decodesJpeg()) {
-            benchmark::RegisterBenchmark((name + "/TurboJpegBaseline").c_str(), turboJpegBaseline, recorded)
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime();
-        }
-        benchmark::RegisterBenchmark((name + "/ReadLoop").c_str(), readLoopReplay, recorded)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
+// Whether the benchmark filter (a regular expression, or its negation after a '-') selects any
+// benchmark of the case.
+bool selected(const Case& recorded, const std::string& filter) {
+    if (filter.empty() || filter == "all") return true;
+    const bool negated = filter.front() == '-';
+    const std::regex pattern(negated ? filter.substr(1) : filter);
+    for (const char* suffix : {"/MemcpyBaseline", "/InflateBaseline", "/TurboJpegBaseline", "/ReadLoop"}) {
+        if (std::regex_search(recorded.name() + suffix, pattern) != negated) return true;
     }
-    return true;
+    return false;
 }
 
-const bool registered = registerCases();
+template <typename Function>
+void registerBenchmark(const std::string& name, Function function, const Case& recorded) {
+    benchmark::RegisterBenchmark(name.c_str(), function, recorded)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
 
 }  // namespace
+
+// Baselines first: the replay reads their times. A baseline is there only when its recording
+// gives it something to do (no inflate for a Tight stream of fills alone, no TurboJPEG where
+// the server sent no JPEG).
+void registerRecordedSessionBenchmarks() {
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    for (const Case& recorded : cases()) {
+        if (!selected(recorded, filter)) continue;
+        const std::string name = recorded.name();
+        const RecordedSessions::Take& take = RecordedSessions::take(recorded.server, recorded.workload, recorded.take);
+        registerBenchmark(name + "/MemcpyBaseline", memcpyBaseline, recorded);
+        const bool tight = recorded.take.starts_with("tight");
+        const bool inflates = tight ? !take.summary.tightPayloads.empty() : !take.summary.zlibPayloads.empty();
+        if (recorded.inflates() && inflates) registerBenchmark(name + "/InflateBaseline", inflateBaseline, recorded);
+        if (recorded.decodesJpeg() && !take.summary.jpegPayloads.empty())
+            registerBenchmark(name + "/TurboJpegBaseline", turboJpegBaseline, recorded);
+        registerBenchmark(name + "/ReadLoop", readLoopReplay, recorded);
+    }
+}
+
 }  // namespace teleskiff

@@ -73,8 +73,7 @@ HextileDecoder::Pixel HextileDecoder::readPixel(const char* label) {
     RectangleInput& input = context_.input;
     const std::size_t bytesPerPixel = context_.bytesPerPixel();
     input.ensure(bytesPerPixel, label);
-    Pixel pixel{};
-    std::memcpy(pixel.data(), input.data(), std::min(bytesPerPixel, pixel.size()));
+    const Pixel pixel = pixelops::pixelAt(input.data(), bytesPerPixel);
     input.consume(bytesPerPixel);
     return pixel;
 }
@@ -90,9 +89,8 @@ void HextileDecoder::drawSubrectangles(const Area& tile, std::uint8_t subencodin
         input.ensure(length, "hextile42 read");
         const std::uint8_t* subrectangle = input.data();
         for (std::size_t index = 0; index < count; ++index, subrectangle += bytesPerPixel + 2) {
-            Pixel pixel{};
-            std::memcpy(pixel.data(), subrectangle, std::min(bytesPerPixel, pixel.size()));
-            drawSubrectangle(tile, pixel, subrectangle[bytesPerPixel], subrectangle[bytesPerPixel + 1]);
+            drawSubrectangle(tile, pixelops::pixelAt(subrectangle, bytesPerPixel), subrectangle[bytesPerPixel],
+                             subrectangle[bytesPerPixel + 1]);
         }
         input.consume(length);
     } else {
@@ -117,16 +115,8 @@ void HextileDecoder::drawSubrectangle(const Area& tile, const Pixel& pixel, std:
 }
 
 void HextileDecoder::fill(const Area& area, const Pixel& pixel) {
-    const pixelops::ImageBuffer destination = context_.destination(rect_, area.left, area.top, area.width, area.height);
-    if (context_.bytesPerPixel() == 4) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, pixel.data(), 4);
-        pixelops::fill8888(destination, value);
-    } else {
-        std::uint16_t value = 0;
-        std::memcpy(&value, pixel.data(), 2);
-        pixelops::fill1555(destination, value);
-    }
+    pixelops::fillWithPixel(context_.destination(rect_, area.left, area.top, area.width, area.height), pixel,
+                            context_.bytesPerPixel());
 }
 
 }  // namespace teleskiff

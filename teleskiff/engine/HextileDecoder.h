@@ -3,7 +3,6 @@
 #include "DecoderContext.h"
 #include "FramebufferRectangle.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +20,7 @@ public:
     void decode(const FramebufferRectangle& rect);
 
 private:
-    using Pixel = std::array<std::uint8_t, 4>;  // the first bytesPerPixel bytes count
+    using Pixel = pixelops::Pixel;
 
     // A tile or a part of one, relative to the rectangle's corner.
     struct Area {

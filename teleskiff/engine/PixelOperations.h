@@ -2,6 +2,7 @@
 
 #include "EngineLog.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,19 @@
 // them, never converted; 2-byte pixels go as pairs through the 4-byte operations where a row
 // allows it.
 namespace teleskiff::pixelops {
+
+// One pixel of 2 or 4 bytes as it lies in memory, in the first bytes of four.
+using Pixel = std::array<std::uint8_t, 4>;
+
+inline Pixel pixelAt(const std::uint8_t* bytes, std::size_t bytesPerPixel) {
+    Pixel pixel{};
+    if (bytesPerPixel == 4) {
+        std::memcpy(pixel.data(), bytes, 4);
+    } else {
+        std::memcpy(pixel.data(), bytes, 2);
+    }
+    return pixel;
+}
 
 // A rectangle of pixels somewhere in memory: its first pixel, its size, and the distance in
 // bytes from one row to the next.
@@ -20,12 +34,50 @@ struct ImageBuffer {
     std::size_t rowBytes;
 };
 
-// Fills with one 4-byte value, its bytes stored in memory order.
-inline void fill8888(const ImageBuffer& destination, std::uint32_t value) {
-    for (std::size_t row = 0; row < destination.height; ++row) {
-        std::uint8_t* pixel = destination.data + row * destination.rowBytes;
-        for (std::size_t column = 0; column < destination.width; ++column, pixel += 4) std::memcpy(pixel, &value, 4);
+// Copies one row of `length` bytes, a multiple of 2. Short rows (tiles, small rectangles) are
+// copied inline in pieces of 16 bytes and less, which costs less than a call to memcpy.
+inline void copyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+    constexpr std::size_t shortRow = 128;
+    if (length > shortRow) {
+        std::memcpy(to, from, length);
+        return;
     }
+    std::size_t done = 0;
+    for (; done + 16 <= length; done += 16) std::memcpy(to + done, from + done, 16);
+    if (done + 8 <= length) {
+        std::memcpy(to + done, from + done, 8);
+        done += 8;
+    }
+    if (done + 4 <= length) {
+        std::memcpy(to + done, from + done, 4);
+        done += 4;
+    }
+    if (done + 2 <= length) std::memcpy(to + done, from + done, 2);
+}
+
+// Writes `count` copies of one 4-byte value from `row` on, four at a time in 16-byte stores.
+// Past a tile's width the written part is copied onto what follows it, doubling each time, so
+// a long run goes at memcpy's speed.
+inline void fillRow8888(std::uint8_t* row, std::size_t count, std::uint32_t value) {
+    constexpr std::size_t storedInBlocks = 64;
+    const std::uint32_t block[4] = {value, value, value, value};
+    const std::size_t stored = count < storedInBlocks ? count : storedInBlocks;
+    std::size_t column = 0;
+    for (; column + 4 <= stored; column += 4) std::memcpy(row + column * 4, block, sizeof block);
+    for (; column < stored; ++column) std::memcpy(row + column * 4, &value, 4);
+    for (std::size_t filled = stored; filled < count;) {
+        const std::size_t more = filled < count - filled ? filled : count - filled;
+        std::memcpy(row + filled * 4, row, more * 4);
+        filled += more;
+    }
+}
+
+// Fills with one 4-byte value, its bytes stored in memory order: the first row, then copies of it.
+inline void fill8888(const ImageBuffer& destination, std::uint32_t value) {
+    if (destination.height == 0 || destination.width == 0) return;
+    fillRow8888(destination.data, destination.width, value);
+    for (std::size_t row = 1; row < destination.height; ++row)
+        copyRow(destination.data + row * destination.rowBytes, destination.data, destination.width * 4);
 }
 
 inline void fill1555(const ImageBuffer& destination, std::uint16_t value) {
@@ -37,10 +89,28 @@ inline void fill1555(const ImageBuffer& destination, std::uint16_t value) {
     fill8888({destination.data, destination.height, pairs, destination.rowBytes}, std::uint32_t{value} * 65537u);
 }
 
+// Fills with one pixel of 2 or 4 bytes.
+inline void fillWithPixel(const ImageBuffer& destination, const Pixel& pixel, std::size_t bytesPerPixel) {
+    if (bytesPerPixel == 4) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, pixel.data(), 4);
+        fill8888(destination, value);
+    } else {
+        std::uint16_t value = 0;
+        std::memcpy(&value, pixel.data(), 2);
+        fill1555(destination, value);
+    }
+}
+
 // Copies rows between two rectangles of the same buffer that may overlap: rows run away from
-// the overlap, and each row moves overlap-safely.
+// the overlap, and each row moves overlap-safely. Rows that fill their stride lie in one block,
+// which moves as one.
 inline void copyOverlappingRows(const ImageBuffer& source, const ImageBuffer& destination, std::size_t bytesPerPixel) {
     const std::size_t rowLength = source.width * bytesPerPixel;
+    if (rowLength == source.rowBytes && rowLength == destination.rowBytes) {
+        std::memmove(destination.data, source.data, rowLength * source.height);
+        return;
+    }
     if (destination.data < source.data) {
         for (std::size_t row = 0; row < source.height; ++row)
             std::memmove(destination.data + row * destination.rowBytes, source.data + row * source.rowBytes, rowLength);
@@ -69,8 +139,7 @@ inline void copyRect1555(const ImageBuffer& source, const ImageBuffer& destinati
 // Copies between two separate buffers of the same width and height, each at its own row stride.
 inline void copyBuffer8888(const ImageBuffer& source, const ImageBuffer& destination) {
     for (std::size_t row = 0; row < source.height; ++row)
-        std::memcpy(destination.data + row * destination.rowBytes, source.data + row * source.rowBytes,
-                    source.width * 4);
+        copyRow(destination.data + row * destination.rowBytes, source.data + row * source.rowBytes, source.width * 4);
 }
 
 inline void copyBuffer1555(const ImageBuffer& source, const ImageBuffer& destination) {
@@ -84,29 +153,16 @@ inline void copyBuffer1555(const ImageBuffer& source, const ImageBuffer& destina
                    {destination.data, destination.height, pairs, destination.rowBytes});
 }
 
-// Widens packed 3-byte pixels to 4 bytes: the alpha byte goes first, then the three bytes in
-// their order.
-inline void widenRGB888toARGB8888(const ImageBuffer& source, std::uint8_t alpha, const ImageBuffer& destination) {
+// Widens packed 3-byte pixels to 4 bytes: the three bytes in their order, then a zero byte.
+inline void widenRGB888toRGB0(const ImageBuffer& source, const ImageBuffer& destination) {
     for (std::size_t row = 0; row < source.height; ++row) {
         const std::uint8_t* from = source.data + row * source.rowBytes;
         std::uint8_t* to = destination.data + row * destination.rowBytes;
         for (std::size_t column = 0; column < source.width; ++column, from += 3, to += 4) {
-            to[0] = alpha;
-            to[1] = from[0];
-            to[2] = from[1];
-            to[3] = from[2];
-        }
-    }
-}
-
-// Byte i of every destination pixel is byte map[i] of the source pixel; in place is allowed.
-inline void permuteChannels8888(const ImageBuffer& source, const ImageBuffer& destination, const std::uint8_t map[4]) {
-    for (std::size_t row = 0; row < source.height; ++row) {
-        const std::uint8_t* from = source.data + row * source.rowBytes;
-        std::uint8_t* to = destination.data + row * destination.rowBytes;
-        for (std::size_t column = 0; column < source.width; ++column, from += 4, to += 4) {
-            const std::uint8_t pixel[4] = {from[0], from[1], from[2], from[3]};
-            for (int channel = 0; channel < 4; ++channel) to[channel] = pixel[map[channel] & 3];
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = 0;
         }
     }
 }

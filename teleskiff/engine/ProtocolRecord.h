@@ -2,6 +2,7 @@
 
 #include "BitmapContext.h"
 #include "InflateStream.h"
+#include "JpegRectangleDrawer.h"
 #include "PixelFormat.h"
 
 #include <array>
@@ -34,6 +35,7 @@ struct protocol {
     ByteBuffer zlibbuffer{nullptr, &releaseByteBuffer};
     std::uint32_t zlibbuffersize = 0;
     BitmapContext cfBitmapContext;
+    JpegRectangleDrawer jpegdrawer;  // decodes Tight's JPEG rectangles; made once per connection
     InflateStream zstream;  // shared by the Zlib, ZRLE and Apple decoders
     std::array<InflateStream, 4> tightstream;
     std::array<std::uint32_t, 256> uncompressedpalette{};

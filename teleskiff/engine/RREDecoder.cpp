@@ -34,8 +34,7 @@ void RREDecoder::decode(const FramebufferRectangle& rect) {
 RREDecoder::Pixel RREDecoder::readPixel() {
     RectangleInput& input = context_.input;
     const std::size_t bytesPerPixel = context_.bytesPerPixel();
-    Pixel pixel{};
-    std::memcpy(pixel.data(), input.data(), std::min(bytesPerPixel, pixel.size()));
+    const Pixel pixel = pixelops::pixelAt(input.data(), bytesPerPixel);
     input.skip(bytesPerPixel);
     return pixel;
 }
@@ -57,16 +56,8 @@ void RREDecoder::drawSubrectangle(const FramebufferRectangle& rect) {
 void RREDecoder::fill(const FramebufferRectangle& rect, std::uint32_t left, std::uint32_t top, std::uint32_t right,
                       std::uint32_t bottom, const Pixel& pixel) {
     if (left >= right || top >= bottom) return;
-    const pixelops::ImageBuffer destination = context_.destination(rect, left, top, right - left, bottom - top);
-    if (context_.bytesPerPixel() == 4) {
-        std::uint32_t pixel32 = 0;
-        std::memcpy(&pixel32, pixel.data(), 4);
-        pixelops::fill8888(destination, pixel32);
-    } else {
-        std::uint16_t pixel16 = 0;
-        std::memcpy(&pixel16, pixel.data(), 2);
-        pixelops::fill1555(destination, pixel16);
-    }
+    pixelops::fillWithPixel(context_.destination(rect, left, top, right - left, bottom - top), pixel,
+                            context_.bytesPerPixel());
 }
 
 }  // namespace teleskiff

@@ -3,7 +3,6 @@
 #include "DecoderContext.h"
 #include "FramebufferRectangle.h"
 
-#include <array>
 #include <cstdint>
 
 namespace teleskiff {
@@ -19,7 +18,7 @@ public:
     void decode(const FramebufferRectangle& rect);
 
 private:
-    using Pixel = std::array<std::uint8_t, 4>;  // the first bytesPerPixel bytes count
+    using Pixel = pixelops::Pixel;
 
     Pixel readPixel();
     void drawSubrectangle(const FramebufferRectangle& rect);

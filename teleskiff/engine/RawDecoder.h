@@ -2,6 +2,9 @@
 
 #include "DecoderContext.h"
 #include "FramebufferRectangle.h"
+#include "PixelOperations.h"
+
+#include <cstddef>
 
 namespace teleskiff {
 
@@ -15,6 +18,9 @@ public:
     void decode(const FramebufferRectangle& rect);
 
 private:
+    // Rows `top` to `top + rows` of the rectangle, through the input's buffer.
+    void copyBand(const pixelops::ImageBuffer& destination, std::size_t top, std::size_t rows, std::size_t rowLength);
+
     DecoderContext context_;
 };
 

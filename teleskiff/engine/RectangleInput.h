@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace teleskiff {
 
@@ -22,6 +23,16 @@ public:
     virtual const std::uint8_t* data() = 0;
     // Moves past bytes made readable by ensure.
     virtual void consume(std::size_t count) = 0;
+
+    // Copies the next `count` bytes to `destination` and consumes them, failing as ensure does
+    // (with the label). An input may bring bytes it has not received yet straight from the
+    // connection to `destination`, without holding them itself first. Earlier data() pointers are
+    // invalid afterwards.
+    virtual void readInto(std::uint8_t* destination, std::size_t count, const char* label) {
+        ensure(count, label);
+        if (count != 0) std::memcpy(destination, data(), count);
+        consume(count);
+    }
 
     // Typed reads of bytes made readable by ensure, numbers big-endian as RFB sends them; each
     // consumes what it reads.

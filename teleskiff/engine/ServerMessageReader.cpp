@@ -43,9 +43,17 @@ constexpr std::size_t rectangleHeaderSize = FramebufferRectangle::headerSize;
 constexpr std::size_t headerWithLength = rectangleHeaderSize + 4;
 constexpr std::size_t tileSize = 128;
 constexpr std::size_t cutTextPiece = 32768;
+// The socket functions count in 32-bit signed sizes; a message may be longer.
+constexpr std::size_t largestRead = std::size_t{1} << 30;
 
 // Which first data bytes of an Apple rectangle have been logged, for the whole process.
 std::array<std::atomic<bool>, 256> appleSubtypesSeen{};
+
+// The renderer reads and clears the flags on its own thread: a flag that is set already is left
+// alone, so its cache line is not taken from the renderer for every rectangle.
+void markChanged(std::atomic<std::uint8_t>& flag) {
+    if (flag.load(std::memory_order_relaxed) == 0) flag.store(1, std::memory_order_release);
+}
 
 // ISO Latin-1 maps every byte to the code point of its value.
 std::string latin1ToUtf8(const std::string& latin1) {
@@ -99,28 +107,67 @@ std::uint8_t* ServerMessageReader::readPointer() {
     return protocol_.receivebuffer.get() + readPosition_;
 }
 
-// Reads exactly the missing bytes, with tilelock released while it waits on the network.
+// Reads the missing bytes, with tilelock released while it waits on the network.
 void ServerMessageReader::ensure(std::size_t count, const char* label) {
     if (fillEnd_ - readPosition_ >= count) return;
     makeRoomFor(count, label);
     const bool relock = tileGuard_ != nullptr && tileGuard_->owns_lock();
     if (relock) tileGuard_->unlock();
-    const bool complete = receiveExactly(count - (fillEnd_ - readPosition_));
+    const bool complete = receiveAtLeast(count - (fillEnd_ - readPosition_));
     if (relock) tileGuard_->lock();
     if (!complete) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
 }
 
-// The socket functions count in 32-bit signed sizes; a message may be longer.
-bool ServerMessageReader::receiveExactly(std::size_t count) {
-    constexpr std::size_t largestRead = std::size_t{1} << 30;
-    while (count > 0) {
-        const std::size_t piece = std::min(count, largestRead);
-        std::uint8_t* destination = protocol_.receivebuffer.get() + fillEnd_;
-        if (readExactlyFromClient(client_, destination, static_cast<std::int32_t>(piece)) != 1) return false;
-        fillEnd_ += piece;
-        count -= piece;
+// Takes whatever has arrived, as long as the buffer has room, until at least `count` more bytes
+// are in: the next parts of the update are then mostly here already, and a rectangle of many
+// small parts costs one receive call per buffer, not one per part.
+bool ServerMessageReader::receiveAtLeast(std::size_t count) {
+    const std::size_t target = fillEnd_ + count;
+    while (fillEnd_ < target) {
+        const std::size_t room = std::min<std::size_t>(protocol_.receivebuffersize - fillEnd_, largestRead);
+        const std::int32_t got =
+            readFromClient(client_, protocol_.receivebuffer.get() + fillEnd_, static_cast<std::int32_t>(room));
+        if (got <= 0) return false;
+        fillEnd_ += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+// A long run of bytes for one place (a Raw rectangle's rows in the framebuffer) goes there from
+// the connection directly, past the buffer: what the buffer already holds is copied, the rest is
+// received in place. The place may be the framebuffer, so tilelock stays held while bytes land
+// there and is let go only while the connection is waited for.
+void ServerMessageReader::readInto(std::uint8_t* destination, std::size_t count, const char* label) {
+    const std::size_t held = fillEnd_ - readPosition_;
+    if (count <= held || count < static_cast<std::size_t>(chunkSize)) {
+        ensure(count, label);
+        std::memcpy(destination, readPointer(), count);
+        consume(count);
+        return;
+    }
+    std::memcpy(destination, readPointer(), held);
+    readPosition_ = fillEnd_ = 0;
+    for (std::size_t received = held; received < count;) {
+        waitForServerData(label);
+        const std::size_t wanted = std::min(count - received, largestRead);
+        const std::int32_t got =
+            readFromClient(client_, destination + received, static_cast<std::int32_t>(wanted));
+        if (got <= 0) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
+        received += static_cast<std::size_t>(got);
+    }
+}
+
+// Returns once a read will not block (bytes are there, or the stream has ended), with tilelock
+// let go while it waits.
+void ServerMessageReader::waitForServerData(const char* label) {
+    if (waitForClientData(client_, 0, 0) > 0) return;
+    constexpr long waitSeconds = 3600;
+    const bool relock = tileGuard_ != nullptr && tileGuard_->owns_lock();
+    if (relock) tileGuard_->unlock();
+    int ready = 0;
+    while (ready == 0) ready = waitForClientData(client_, waitSeconds, 0);
+    if (relock) tileGuard_->lock();
+    if (ready < 0) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
 }
 
 // Honest servers can send a large rectangle that starts late in a chunk: the unconsumed bytes
@@ -313,7 +360,7 @@ bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t cou
         rewindWhenEmpty();
         if (drawing) markTiles(rect);
     }
-    screen_.screenhaschanged.store(1);
+    markChanged(screen_.screenhaschanged);
     return !last;
 }
 
@@ -347,7 +394,7 @@ void ServerMessageReader::checkBounds(const Rectangle& rect, std::uint32_t index
 void ServerMessageReader::markTiles(const Rectangle& rect) {
     for (std::size_t row = rect.y / tileSize; row <= (rect.y + rect.h - 1u) / tileSize; ++row) {
         for (std::size_t column = rect.x / tileSize; column <= (rect.x + rect.w - 1u) / tileSize; ++column)
-            screen_.tilehaschanged[row * screen_.tilesx + column].store(1);
+            markChanged(screen_.tilehaschanged[row * screen_.tilesx + column]);
     }
 }
 

@@ -29,7 +29,10 @@ public:
     static constexpr std::size_t smallestReceiveLimit = 64u << 20;
     // Cut text beyond this many bytes is read and discarded.
     static constexpr std::size_t cutTextCap = 4u << 20;
-    static constexpr std::int32_t chunkSize = 40000;
+    // One read of the loop takes at most this much: on a busy connection every read costs a call
+    // into the kernel, and a TCP socket with its 90000-byte receive buffer holds up to twice that.
+    // The receive buffer starts with room for one read.
+    static constexpr std::int32_t chunkSize = 131072;
 
     ServerMessageReader(VNCProtocol& engine, SkiffScreen& screenObject, client* record,
                         EngineApplication& application);
@@ -47,7 +50,9 @@ private:
     const std::uint8_t* data() override { return readPointer(); }
     void consume(std::size_t count) override;
     DecoderContext decoderContext();
-    bool receiveExactly(std::size_t count);
+    bool receiveAtLeast(std::size_t count);
+    void readInto(std::uint8_t* destination, std::size_t count, const char* label) override;
+    void waitForServerData(const char* label);
     void makeRoomFor(std::size_t count, const char* label);
     std::size_t receiveLimit() const;
     void growBuffer(std::size_t size);

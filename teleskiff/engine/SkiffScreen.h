@@ -24,8 +24,10 @@ struct skiffscreen {
     std::mutex screenlock;  // geometry and memory
     std::atomic<std::uint8_t> screenhaschanged;
     std::atomic<std::uint8_t> notifyofscreenchanges;  // 1: the renderer wants a DidUpdate notification
-    std::mutex tilelock;  // pixels and tile flags
-    std::uint16_t tilesx;  // 128 x 128 tiles, the last column and row cut by the edge
+    // Pixels and tile flags. Another thread taking or trying it writes its cache line; on a line
+    // of its own it does not slow down the decoders' many reads of the fields around it.
+    alignas(64) std::mutex tilelock;
+    alignas(64) std::uint16_t tilesx;  // 128 x 128 tiles, the last column and row cut by the edge
     std::uint16_t tilesy;
     std::atomic<std::uint8_t>* tilehaschanged;  // tilesx * tilesy flags, row by row
     std::atomic<std::uint32_t> shader;  // colour-conversion code for the renderer, not interpreted here

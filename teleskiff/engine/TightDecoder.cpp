@@ -102,17 +102,8 @@ void TightDecoder::resetStreams(std::uint8_t control) {
 void TightDecoder::decodeFill(const FramebufferRectangle& rect) {
     RectangleInput& input = context_.input;
     input.ensure(pixelSize_, fillLabel);
-    if (!isEmpty(rect)) {
-        if (pixelSize_ == 2) {
-            std::uint16_t value = 0;
-            std::memcpy(&value, input.data(), 2);
-            pixelops::fill1555(context_.destination(rect), value);
-        } else {
-            std::uint32_t value = 0;
-            std::memcpy(&value, input.data(), 4);
-            pixelops::fill8888(context_.destination(rect), value);
-        }
-    }
+    if (!isEmpty(rect))
+        pixelops::fillWithPixel(context_.destination(rect), pixelops::pixelAt(input.data(), pixelSize_), pixelSize_);
     input.consume(pixelSize_);
 }
 
@@ -124,9 +115,8 @@ void TightDecoder::decodeJpeg(const FramebufferRectangle& rect) {
     const pixelops::ImageBuffer destination = isEmpty(rect)
                                                   ? pixelops::ImageBuffer{nullptr, rect.h, rect.w, context_.rowBytes()}
                                                   : context_.destination(rect);
-    JpegRectangleDrawer drawer;
     const JpegRectangleDrawer::Result result =
-        drawer.draw(input.data(), length, destination, context_.bytesPerPixel(), shader565());
+        context_.record.jpegdrawer.draw(input.data(), length, destination, context_.bytesPerPixel(), shader565());
     if (result.outcome == JpegRectangleDrawer::Outcome::wrongSize) {
         ENGINE_LOG_FOR(context_.logOwner, "Tight JPEG of %dx%d for a rectangle of %dx%d skipped", result.width,
                        result.height, rect.w, rect.h);
@@ -231,21 +221,40 @@ void TightDecoder::drawCopy(const FramebufferRectangle& rect, const std::uint8_t
     }
 }
 
+void TightDecoder::drawTwoColourPalette(const FramebufferRectangle& rect, const std::uint8_t* data) {
+    if (pixelSize_ == 2) {
+        drawTwoColourPalette<2>(rect, data);
+    } else {
+        drawTwoColourPalette<4>(rect, data);
+    }
+}
+
 // Bits from the most significant down; the bits left over at the end of a row are padding.
+template <std::size_t PixelSize>
 void TightDecoder::drawTwoColourPalette(const FramebufferRectangle& rect, const std::uint8_t* data) {
     const pixelops::ImageBuffer destination = context_.destination(rect);
-    const auto& palette = context_.record.uncompressedpalette;
+    const std::uint32_t colours[2] = {context_.record.uncompressedpalette[0],
+                                      context_.record.uncompressedpalette[secondColourEntry]};
     const std::size_t rowLength = bitRowBytes(rect.w);
     for (std::size_t row = 0; row < rect.h; ++row) {
         const std::uint8_t* bits = data + row * rowLength;
         std::uint8_t* out = destination.data + row * destination.rowBytes;
         for (std::size_t column = 0; column < rect.w; ++column) {
             const std::size_t bit = bits[column / 8] >> (7 - column % 8) & 1u;
-            std::memcpy(out + column * pixelSize_, &palette[bit * secondColourEntry], pixelSize_);
+            std::memcpy(out + column * PixelSize, &colours[bit], PixelSize);
         }
     }
 }
 
+void TightDecoder::drawIndexedPalette(const FramebufferRectangle& rect, const std::uint8_t* data) {
+    if (pixelSize_ == 2) {
+        drawIndexedPalette<2>(rect, data);
+    } else {
+        drawIndexedPalette<4>(rect, data);
+    }
+}
+
+template <std::size_t PixelSize>
 void TightDecoder::drawIndexedPalette(const FramebufferRectangle& rect, const std::uint8_t* data) {
     const pixelops::ImageBuffer destination = context_.destination(rect);
     const auto& palette = context_.record.uncompressedpalette;
@@ -253,7 +262,7 @@ void TightDecoder::drawIndexedPalette(const FramebufferRectangle& rect, const st
         const std::uint8_t* indexes = data + row * rect.w;
         std::uint8_t* out = destination.data + row * destination.rowBytes;
         for (std::size_t column = 0; column < rect.w; ++column)
-            std::memcpy(out + column * pixelSize_, &palette[indexes[column]], pixelSize_);
+            std::memcpy(out + column * PixelSize, &palette[indexes[column]], PixelSize);
     }
 }
 

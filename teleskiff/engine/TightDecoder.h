@@ -41,6 +41,10 @@ private:
 
     void drawCopy(const FramebufferRectangle& rect, const std::uint8_t* data);
     void drawTwoColourPalette(const FramebufferRectangle& rect, const std::uint8_t* data);
+    template <std::size_t PixelSize>
+    void drawTwoColourPalette(const FramebufferRectangle& rect, const std::uint8_t* data);
+    void drawIndexedPalette(const FramebufferRectangle& rect, const std::uint8_t* data);
+    template <std::size_t PixelSize>
     void drawIndexedPalette(const FramebufferRectangle& rect, const std::uint8_t* data);
     void drawGradient(const FramebufferRectangle& rect, const std::uint8_t* data);
     bool shader565() const;

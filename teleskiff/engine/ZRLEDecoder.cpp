@@ -27,6 +27,53 @@ std::size_t bitsPerPackedIndex(std::size_t paletteSize) {
     return paletteSize <= 4 ? 2 : 4;
 }
 
+template <std::size_t BytesPerPixel>
+void putPixel(std::uint8_t* at, std::uint32_t pixel) {
+    std::memcpy(at, &pixel, BytesPerPixel);
+}
+
+// `count` pixels from `at` on, within one row.
+template <std::size_t BytesPerPixel>
+void fillSpan(std::uint8_t* at, std::size_t count, std::uint32_t pixel) {
+    if constexpr (BytesPerPixel == 4) {
+        pixelops::fillRow8888(at, count, pixel);
+    } else {
+        for (std::size_t column = 0; column < count; ++column) putPixel<BytesPerPixel>(at + column * 2, pixel);
+    }
+}
+
+// Runs of one pixel each, written row after row from a tile's first pixel on; a run that would
+// pass the tile's last pixel is cut there.
+template <std::size_t BytesPerPixel>
+class TileRuns {
+public:
+    explicit TileRuns(const pixelops::ImageBuffer& tile)
+        : row_(tile.data), width_(tile.width), rowBytes_(tile.rowBytes), rowsLeft_(tile.height) {}
+
+    bool full() const { return rowsLeft_ == 0; }
+
+    void put(std::uint32_t pixel, std::size_t count) {
+        while (count > 0 && rowsLeft_ > 0) {
+            const std::size_t span = std::min(count, width_ - column_);
+            fillSpan<BytesPerPixel>(row_ + column_ * BytesPerPixel, span, pixel);
+            column_ += span;
+            count -= span;
+            if (column_ == width_) {
+                column_ = 0;
+                row_ += rowBytes_;
+                --rowsLeft_;
+            }
+        }
+    }
+
+private:
+    std::uint8_t* row_;
+    std::size_t column_ = 0;
+    std::size_t width_;
+    std::size_t rowBytes_;
+    std::size_t rowsLeft_;
+};
+
 }  // namespace
 
 ZRLEDecoder::ZRLEDecoder(const DecoderContext& context)
@@ -42,7 +89,13 @@ void ZRLEDecoder::decode(const FramebufferRectangle& rect) {
     // An empty rectangle's bytes are still part of the stream: skipping them would put every
     // later rectangle out of step.
     const std::size_t produced = ZlibDecoder::inflateShared(context_, rect, length);
-    if (drawing) drawTiles(rect, produced);
+    if (drawing) {
+        if (bytesPerPixel_ == 2) {
+            drawTiles<2>(rect, produced);
+        } else {
+            drawTiles<4>(rect, produced);
+        }
+    }
     context_.input.consume(length);
 }
 
@@ -57,6 +110,7 @@ void ZRLEDecoder::refuseUnsupportedPixelSizes() const {
     throw QBXConnectionException("VNCClient start: unsupported bit depth");
 }
 
+template <std::size_t BytesPerPixel>
 void ZRLEDecoder::drawTiles(const FramebufferRectangle& rect, std::size_t produced) {
     data_ = context_.record.zlibbuffer.get();
     end_ = data_ + produced;
@@ -64,96 +118,101 @@ void ZRLEDecoder::drawTiles(const FramebufferRectangle& rect, std::size_t produc
         const std::size_t height = std::min(tileSize, rect.h - top);
         for (std::size_t left = 0; left < rect.w; left += tileSize) {
             const std::size_t width = std::min(tileSize, rect.w - left);
-            if (!drawTile(context_.destination(rect, left, top, width, height))) return;
+            if (!drawTile<BytesPerPixel>(context_.destination(rect, left, top, width, height))) return;
         }
     }
 }
 
 // False ends the rectangle: its data ended, or the tile's subencoding is not one of ZRLE's.
+template <std::size_t BytesPerPixel>
 bool ZRLEDecoder::drawTile(const pixelops::ImageBuffer& destination) {
     const std::uint8_t* subencoding = take(1);
     if (subencoding == nullptr) return false;
     const std::uint8_t kind = *subencoding;
     if (kind == rawTile) return drawRaw(destination);
-    if (kind == solidTile) return drawSolid(destination);
-    if (kind <= largestPackedPalette) return drawPackedPalette(destination, kind);
-    if (kind == plainRunsTile) return drawPlainRuns(destination);
-    if (kind >= smallestPaletteRunsTile) return drawPaletteRuns(destination, kind - paletteRunsBase);
+    if (kind == solidTile) {
+        std::uint32_t pixel = 0;
+        if (!takePixel(pixel)) return false;
+        TileRuns<BytesPerPixel>(destination).put(pixel, destination.width * destination.height);
+        return true;
+    }
+    if (kind <= largestPackedPalette) return drawPackedPalette<BytesPerPixel>(destination, kind);
+    if (kind == plainRunsTile) return drawPlainRuns<BytesPerPixel>(destination);
+    if (kind >= smallestPaletteRunsTile) return drawPaletteRuns<BytesPerPixel>(destination, kind - paletteRunsBase);
     return false;
 }
 
-// Three-byte pixels are widened with a zero byte in front, which the permutation moves behind.
+// Three-byte pixels gain a zero fourth byte.
 bool ZRLEDecoder::drawRaw(const pixelops::ImageBuffer& destination) {
-    std::uint8_t* pixels = take(cpixelSize_ * destination.width * destination.height);
+    const std::uint8_t* pixels = take(cpixelSize_ * destination.width * destination.height);
     if (pixels == nullptr) return false;
-    const pixelops::ImageBuffer source{pixels, destination.height, destination.width,
+    // The copies only read their source; the buffer description has no read-only form.
+    const pixelops::ImageBuffer source{const_cast<std::uint8_t*>(pixels), destination.height, destination.width,
                                        destination.width * cpixelSize_};
     if (cpixelSize_ == 2) {
         pixelops::copyBuffer1555(source, destination);
     } else if (cpixelSize_ == 4) {
         pixelops::copyBuffer8888(source, destination);
     } else {
-        pixelops::widenRGB888toARGB8888(source, 0, destination);
-        pixelops::permuteChannels8888(destination, destination, context_.record.zrlepermuteMap.data());
+        pixelops::widenRGB888toRGB0(source, destination);
     }
     return true;
 }
 
-bool ZRLEDecoder::drawSolid(const pixelops::ImageBuffer& destination) {
-    std::uint32_t pixel = 0;
-    if (!takePixel(pixel)) return false;
-    fill(destination, pixel);
-    return true;
-}
-
 // Each row's indexes start on a new byte, the first index in the most significant bits.
+template <std::size_t BytesPerPixel>
 bool ZRLEDecoder::drawPackedPalette(const pixelops::ImageBuffer& destination, std::size_t paletteSize) {
     if (!takePalette(paletteSize)) return false;
     const std::size_t bits = bitsPerPackedIndex(paletteSize);
-    const std::size_t rowBytes = (bits * destination.width + 7) / 8;
-    const std::uint8_t* indexes = take(rowBytes * destination.height);
+    const std::size_t indexesPerByte = 8 / bits;
+    const std::size_t rowLength = (bits * destination.width + 7) / 8;
+    const std::uint8_t* indexes = take(rowLength * destination.height);
     if (indexes == nullptr) return false;
     const unsigned indexMask = (1u << bits) - 1;
     const auto& palette = context_.record.uncompressedpalette;
-    std::size_t written = 0;
-    for (std::size_t row = 0; row < destination.height; ++row, indexes += rowBytes) {
-        for (std::size_t column = 0; column < destination.width; ++column) {
-            const std::size_t bit = column * bits;
-            const unsigned index = (indexes[bit / 8] >> (8 - bits - bit % 8)) & indexMask;
-            putPixels(destination, written, palette[index], 1);
+    for (std::size_t row = 0; row < destination.height; ++row, indexes += rowLength) {
+        std::uint8_t* out = destination.data + row * destination.rowBytes;
+        std::size_t column = 0;
+        for (std::size_t byte = 0; byte < rowLength; ++byte) {
+            const unsigned packed = indexes[byte];
+            const std::size_t last = std::min(column + indexesPerByte, std::size_t{destination.width});
+            for (unsigned shift = 8 - static_cast<unsigned>(bits); column < last; ++column, shift -= bits)
+                putPixel<BytesPerPixel>(out + column * BytesPerPixel, palette[(packed >> shift) & indexMask]);
         }
     }
     return true;
 }
 
+template <std::size_t BytesPerPixel>
 bool ZRLEDecoder::drawPlainRuns(const pixelops::ImageBuffer& destination) {
-    const std::size_t tilePixels = destination.width * destination.height;
-    for (std::size_t written = 0; written < tilePixels;) {
+    TileRuns<BytesPerPixel> runs(destination);
+    while (!runs.full()) {
         std::uint32_t pixel = 0;
         std::size_t length = 0;
         if (!takePixel(pixel) || !takeRunLength(length)) return false;
-        putPixels(destination, written, pixel, length);
+        runs.put(pixel, length);
     }
     return true;
 }
 
+template <std::size_t BytesPerPixel>
 bool ZRLEDecoder::drawPaletteRuns(const pixelops::ImageBuffer& destination, std::size_t paletteSize) {
     if (!takePalette(paletteSize)) return false;
     const auto& palette = context_.record.uncompressedpalette;
-    const std::size_t tilePixels = destination.width * destination.height;
-    for (std::size_t written = 0; written < tilePixels;) {
+    TileRuns<BytesPerPixel> runs(destination);
+    while (!runs.full()) {
         const std::uint8_t* code = take(1);
         if (code == nullptr) return false;
         std::size_t length = 1;
         if ((*code & runFollows) != 0 && !takeRunLength(length)) return false;
-        putPixels(destination, written, palette[*code & paletteIndexBits], length);
+        runs.put(palette[*code & paletteIndexBits], length);
     }
     return true;
 }
 
-std::uint8_t* ZRLEDecoder::take(std::size_t count) {
+const std::uint8_t* ZRLEDecoder::take(std::size_t count) {
     if (count > static_cast<std::size_t>(end_ - data_)) return nullptr;
-    std::uint8_t* taken = data_;
+    const std::uint8_t* taken = data_;
     data_ += count;
     return taken;
 }
@@ -191,32 +250,6 @@ std::uint32_t ZRLEDecoder::framebufferPixel(const std::uint8_t* cpixel) const {
     std::uint32_t pixel = 0;
     std::memcpy(&pixel, cpixel, cpixelSize_);
     return pixel;
-}
-
-// Writes `count` pixels from the `written`-th of the tile on, row after row, never past the
-// tile's last pixel.
-void ZRLEDecoder::putPixels(const pixelops::ImageBuffer& destination, std::size_t& written, std::uint32_t pixel,
-                            std::size_t count) const {
-    count = std::min(count, destination.width * destination.height - written);
-    while (count > 0) {
-        const std::size_t row = written / destination.width;
-        const std::size_t column = written % destination.width;
-        const std::size_t span = std::min(count, destination.width - column);
-        fill({destination.data + row * destination.rowBytes + column * bytesPerPixel_, 1, span, destination.rowBytes},
-             pixel);
-        written += span;
-        count -= span;
-    }
-}
-
-void ZRLEDecoder::fill(const pixelops::ImageBuffer& destination, std::uint32_t pixel) const {
-    if (bytesPerPixel_ == 2) {
-        std::uint16_t pixel16 = 0;
-        std::memcpy(&pixel16, &pixel, sizeof pixel16);
-        pixelops::fill1555(destination, pixel16);
-    } else {
-        pixelops::fill8888(destination, pixel);
-    }
 }
 
 }  // namespace teleskiff

@@ -1,5 +1,5 @@
 // The pixel operations that the decoders share, on small buffers with a guard column: the
-// odd-width paths of the 2-byte forms, widening and channel permutation.
+// odd-width paths of the 2-byte forms, fills of every length, widening.
 
 #include "PixelOperations.h"
 
@@ -31,6 +31,45 @@ TEST(PixelOperationsTest, Fill1555CoversAnOddWidthAndNothingMore) {
     }
 }
 
+// Widths around the fill's 16-byte stores (a remainder of 0 to 3 pixels) and around where it
+// stops storing and starts copying what it wrote.
+class Fill8888Test : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(Fill8888Test, CoversEveryPixelOfEveryRowAndNothingMore) {
+    const std::size_t width = GetParam();
+    const std::size_t rowBytes = (width + 3) * 4;  // three guard pixels after each row
+    constexpr std::size_t rows = 3;
+    std::vector<std::uint8_t> bytes(rowBytes * (rows + 1), 0xAA);
+    const std::uint32_t value = 0x11223344;
+    pixelops::fill8888({bytes.data(), rows, width, rowBytes}, value);
+    for (std::size_t y = 0; y <= rows; ++y) {
+        for (std::size_t x = 0; x < width + 3; ++x) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, bytes.data() + y * rowBytes + x * 4, 4);
+            EXPECT_EQ(pixel, y < rows && x < width ? value : 0xAAAAAAAAu) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Fill8888Test, testing::Values(1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 128, 129, 1920));
+
+// Lengths that take each of the short-row pieces (16, 8, 4, 2 bytes), and the longer path.
+class CopyRowTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(CopyRowTest, CopiesEveryByteAndNothingMore) {
+    const std::size_t length = GetParam();
+    std::vector<std::uint8_t> source(length);
+    for (std::size_t index = 0; index < length; ++index) source[index] = static_cast<std::uint8_t>(index + 1);
+    std::vector<std::uint8_t> destination(length + 16, 0xAA);
+    pixelops::copyRow(destination.data(), source.data(), length);
+    EXPECT_EQ(std::vector<std::uint8_t>(destination.begin(), destination.begin() + static_cast<std::ptrdiff_t>(length)),
+              source);
+    EXPECT_EQ(std::vector<std::uint8_t>(destination.begin() + static_cast<std::ptrdiff_t>(length), destination.end()),
+              std::vector<std::uint8_t>(16, 0xAA));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CopyRowTest, testing::Values(2, 4, 6, 14, 16, 30, 32, 126, 128, 130, 7680));
+
 TEST(PixelOperationsTest, CopyBuffer1555CopiesAnOddWidthBetweenStrides) {
     std::vector<std::uint8_t> source(5 * 2 * 3);
     for (std::size_t index = 0; index < source.size(); ++index) source[index] = static_cast<std::uint8_t>(index + 1);
@@ -42,20 +81,15 @@ TEST(PixelOperationsTest, CopyBuffer1555CopiesAnOddWidthBetweenStrides) {
     }
 }
 
-TEST(PixelOperationsTest, WidenPutsAlphaFirstAndKeepsTheByteOrder) {
-    const std::uint8_t source[6] = {1, 2, 3, 4, 5, 6};
-    std::uint8_t destination[8] = {};
-    pixelops::widenRGB888toARGB8888({const_cast<std::uint8_t*>(source), 1, 2, 6}, 0xFF, {destination, 1, 2, 8});
-    const std::uint8_t expected[8] = {0xFF, 1, 2, 3, 0xFF, 4, 5, 6};
-    EXPECT_EQ(std::memcmp(destination, expected, 8), 0);
-}
-
-TEST(PixelOperationsTest, PermuteInPlaceTakesEachByteFromItsMappedChannel) {
-    std::uint8_t pixels[8] = {10, 11, 12, 13, 20, 21, 22, 23};
-    const std::uint8_t map[4] = {1, 2, 3, 0};
-    pixelops::permuteChannels8888({pixels, 1, 2, 8}, {pixels, 1, 2, 8}, map);
-    const std::uint8_t expected[8] = {11, 12, 13, 10, 21, 22, 23, 20};
-    EXPECT_EQ(std::memcmp(pixels, expected, 8), 0);
+// Two rows of two pixels, each destination row with a guard pixel after it.
+TEST(PixelOperationsTest, WidenKeepsTheByteOrderAndAppendsAZeroByte) {
+    const std::uint8_t source[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    std::uint8_t destination[24];
+    std::memset(destination, 0xAA, sizeof destination);
+    pixelops::widenRGB888toRGB0({const_cast<std::uint8_t*>(source), 2, 2, 6}, {destination, 2, 2, 12});
+    const std::uint8_t expected[24] = {1, 2, 3, 0, 4,  5,  6,  0, 0xAA, 0xAA, 0xAA, 0xAA,
+                                       7, 8, 9, 0, 10, 11, 12, 0, 0xAA, 0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(std::memcmp(destination, expected, sizeof expected), 0);
 }
 
 }  // namespace

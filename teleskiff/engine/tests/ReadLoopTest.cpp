@@ -210,6 +210,11 @@ std::vector<LoopCase> loopCases() {
         {"RawFullFrame", update(1, {rawPattern(0, 0, width, height)}), closedReason,
          {0, 1, 2, 3, 4, 5, 6, 7, 8},
          {{0, 0, pattern(0, 0)}, {299, 259, pattern(299, 259)}, {130, 200, pattern(130, 200)}}, ""},
+        // Rows of the screen's width lie in one block and come straight from the connection;
+        // narrower ones are copied in bands of rows, here two.
+        {"RawNarrowerThanTheScreenInBands", update(1, {rawPattern(1, 0, width - 1, height)}), closedReason,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+         {{0, 0, 0}, {1, 0, pattern(1, 0)}, {299, 259, pattern(299, 259)}, {150, 220, pattern(150, 220)}}, ""},
         {"RawAtTheBottomRightEdge", update(1, {rawPattern(299, 259, 1, 1)}), closedReason, {8},
          {{299, 259, pattern(299, 259)}}, ""},
         {"RawOnePixelOverTheRightEdge", update(1, {rawPattern(299, 10, 2, 1)}), weirdSizeReason, {},
@@ -294,9 +299,12 @@ std::vector<std::uint8_t> framebufferBytes(const ReadLoopSession& session) {
                                      session.screen->localmemory + session.screen->memorysize);
 }
 
+// The last rectangle spans the screen's width and more than a chunk: its rows come straight
+// from the connection, a byte at a time here.
 TEST(ReadLoopTest, ByteAtATimeDecodesAsWholeChunks) {
     const Bytes stream = joined({update(3, {rawPattern(0, 0, 40, 30), patternBlock, copyRect(20, 21, 10, 9, 20, 20)}),
-                                 u8({2}), update(1, {rawPattern(250, 250, 50, 10)})});
+                                 u8({2}), update(1, {rawPattern(250, 250, 50, 10)}),
+                                 update(1, {rawPattern(0, 100, width, 40)})});
     ReadLoopSession whole({stream});
     whole.run();
     std::vector<Bytes> bytes;
