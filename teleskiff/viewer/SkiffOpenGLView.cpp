@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "NullEventManager.h"
 #include "RectangleValue.h"
+#include "SkiffRenderer.h"
 #include "SkiffWindow.h"
 #include "ViewerNotifications.h"
 
@@ -22,10 +23,6 @@
 #include <chrono>
 
 // The renderer is built beside the view in this library; the view only calls into it.
-#if __has_include("SkiffRenderer.h")
-#include "SkiffRenderer.h"
-#define TELESKIFF_VIEW_HAS_RENDERER 1
-#endif
 
 namespace teleskiff {
 
@@ -140,11 +137,7 @@ void SkiffOpenGLView::postContextDidResize() {
     platform::NotificationCenter::defaultCenter().post(QBXContextDidResizeNotification, &context_, userInfo);
 }
 
-void SkiffOpenGLView::renderFrame() {
-#ifdef TELESKIFF_VIEW_HAS_RENDERER
-    theRenderer_->render(*this);
-#endif
-}
+void SkiffOpenGLView::renderFrame() { theRenderer_->render(*this); }
 
 // ---- events in --------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InputEvent.h"
+#include "SkiffOpenGLView.h"
 #include "SkiffWindowDelegate.h"
 
 #include <QMainWindow>
@@ -19,7 +20,6 @@ class Defaults;
 namespace teleskiff {
 
 class PCEventManager;
-class SkiffOpenGLView;
 
 // The window of one remote connection, in one of two forms: a decorated, resizable window with a
 // menu bar of the connection's commands, or a frameless window over the whole primary screen.

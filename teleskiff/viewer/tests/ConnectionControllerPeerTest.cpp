@@ -1,0 +1,254 @@
+// The connection controller against Xvnc on loopback, on the test's own Xvfb (no window
+// manager): the attempts of the connection thread with scripted logins, the status it leaves in
+// the host list entry, a reverse connection on a socket the test accepted, and the window's
+// forms, places and closing.
+
+#include "ConnectionController.h"
+#include "ConnectionPeerFixture.h"
+#include "ConnectionTestSupport.h"
+#include "LogCapture.h"
+#include "LoggedMessages.h"
+#include "LoopbackListener.h"
+#include "LoopbackPorts.h"
+#include "PreferenceKeys.h"
+#include "RecordingEngineApplication.h"
+#include "ScratchFolder.h"
+#include "SkiffOpenGLView.h"
+#include "WindowFrameAutosave.h"
+#include "XvncWithPassword.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace teleskiff {
+namespace {
+
+using platform::plist::Dictionary;
+using platform::plist::Value;
+using namespace std::chrono_literals;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// ---- attempts ---------------------------------------------------------------------------------
+
+class ConnectionAttemptPeerTest : public ConnectionPeerFixture {};
+
+TEST_F(ConnectionAttemptPeerTest, TwoRejectedLoginsThenTheRightOneReachTheReadLoopAfterTwoPauses) {
+    XvncWithPassword xvnc(scratch.path(), "640x480");
+    application.answerWithPassword("wrong-1");
+    application.answerWithPassword("wrong-2");
+    application.answerWithPassword(XvncWithPassword::password);
+
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc.port()));
+
+    ASSERT_TRUE(waitUntil([&] { return readLoopRuns(controller); })) << xvnc.logText();
+    const std::vector<RecordingEngineApplication::Request> requests = application.requests();
+    ASSERT_EQ(requests.size(), 3U);
+    EXPECT_GE(requests[1].when - requests[0].when, ConnectionController::retryPause);
+    EXPECT_GE(requests[2].when - requests[1].when, ConnectionController::retryPause);
+    endAndWait(controller);
+}
+
+TEST_F(ConnectionAttemptPeerTest, ThreeRejectedLoginsEndTheThreadAfterTheThird) {
+    XvncWithPassword xvnc(scratch.path(), "640x480");
+    for (int answer = 0; answer < 3; ++answer) application.answerWithPassword("wrong");
+    // A fourth attempt would get in with this one.
+    application.answerWithPassword(XvncWithPassword::password);
+
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc.port()));
+
+    ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
+    EXPECT_EQ(application.requests().size(), 3U);
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+}
+
+TEST_F(ConnectionAttemptPeerTest, ClosedPortIsOneAttemptWithTheTransportsFailureShown) {
+    const std::uint16_t closedPort = platform::testpeers::freeLoopbackPort();
+    const StatusTextLog statuses(entry);
+
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), closedPort));
+
+    ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
+    EXPECT_EQ(std::count(statuses.texts().begin(), statuses.texts().end(), "Trying 127.0.0.1..."), 1);
+    EXPECT_TRUE(statuses.showed("Could not connect to 127.0.0.1")) << testing::PrintToString(statuses.texts());
+    EXPECT_TRUE(application.requests().empty());
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+}
+
+TEST_F(ConnectionAttemptPeerTest, ServerThatGoesAwayLeavesTheEntryClosedWithoutAStatus) {
+    XvncWithPassword xvnc(scratch.path(), "320x240");
+    application.answerWithPassword(XvncWithPassword::password);
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc.port()));
+    ASSERT_TRUE(waitUntil([&] { return readLoopRuns(controller); })) << xvnc.logText();
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatus), Value(1));
+
+    xvnc.stop();
+
+    ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+    EXPECT_FALSE(entry->contains(PreferenceKeys::connectionStatus));
+}
+
+// The server connects to the test's listener (vncconfig -connect), and the controller gets the
+// accepted socket as an accepted reverse connection does.
+TEST_F(ConnectionAttemptPeerTest, ReverseConnectionWithRejectedLoginIsOneAttemptNamingThePeer) {
+    XvncWithPassword xvnc(scratch.path(), "320x240");
+    const platform::testpeers::LoopbackListener listener;
+    xvnc.connectTo(listener.port());
+    const int accepted = ::accept(listener.fd(), nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    application.answerWithPassword("wrong");
+    application.answerWithPassword(XvncWithPassword::password);
+    Dictionary settings = loopbackHostSettings(hostName(), 5907, {{PreferenceKeys::networkAddresses, "office.example"}});
+    settings.emplace(ConnectionController::fileHandleKey, accepted);
+
+    const std::weak_ptr<ConnectionController> controller = start(std::move(settings));
+
+    ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
+    const std::vector<RecordingEngineApplication::Request> requests = application.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].destination.networkAddresses, "127.0.0.1");
+    EXPECT_EQ(requests[0].destination.portNumber, 5907);
+}
+
+// ---- windows ----------------------------------------------------------------------------------
+
+// The servers here ask for a password: with None, a loaded machine's Xvnc may answer the
+// handshake's security result later than the engine waits for it.
+class ConnectionWindowPeerTest : public ConnectionPeerFixture {
+protected:
+    void startServer(const std::string& geometry, const std::vector<std::string>& more = {}) {
+        xvnc = std::make_unique<XvncWithPassword>(scratch.path(), geometry, more);
+    }
+
+    std::weak_ptr<ConnectionController> connectAndWaitForWindow(const std::string& name = hostName()) {
+        application.answerWithPassword(XvncWithPassword::password);
+        const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(name, xvnc->port()));
+        EXPECT_TRUE(waitUntil([&] { return readLoopRuns(controller) && windowShown(controller); })) << xvnc->logText();
+        return controller;
+    }
+
+    static bool windowShown(const std::weak_ptr<ConnectionController>& weak) {
+        const std::shared_ptr<ConnectionController> controller = weak.lock();
+        return controller && controller->window() != nullptr && controller->window()->isVisible();
+    }
+
+    static QRect viewOnScreen(const std::weak_ptr<ConnectionController>& weak) {
+        const std::shared_ptr<ConnectionController> controller = weak.lock();
+        if (!controller || controller->view() == nullptr) return {};
+        const SkiffOpenGLView& view = *controller->view();
+        return QRect(view.mapToGlobal(QPoint(0, 0)), view.size());
+    }
+
+    std::unique_ptr<XvncWithPassword> xvnc;
+};
+
+TEST_F(ConnectionWindowPeerTest, WindowedFormSitsFiftyPointsFromTheLowerLeftCornerAtTheFramebuffersSize) {
+    startServer("640x480");
+    const std::weak_ptr<ConnectionController> controller = connectAndWaitForWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    EXPECT_TRUE(waitUntil([&] { return viewOnScreen(controller) == QRect(50, screen.height() - 50 - 480, 640, 480); }))
+        << "view at " << testing::PrintToString(viewOnScreen(controller));
+    EXPECT_EQ(controller.lock()->window()->windowTitle(), QString::fromStdString(hostName()));
+    endAndWait(controller);
+}
+
+TEST_F(ConnectionWindowPeerTest, FramebufferLargerThanTheScreenGetsTheScreensSize) {
+    startServer("2400x1400");
+    const std::weak_ptr<ConnectionController> controller = connectAndWaitForWindow();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+
+    EXPECT_TRUE(waitUntil([&] { return viewOnScreen(controller).size() == screen; }))
+        << "view at " << testing::PrintToString(viewOnScreen(controller));
+    endAndWait(controller);
+}
+
+TEST_F(ConnectionWindowPeerTest, StoredFrameIsRestoredAndASecondWindowOfTheSameNameGetsNone) {
+    startServer("640x480", {"-AlwaysShared"});
+    const QRect stored(300, 200, 500, 400);
+    connectionTestPreferences().setValue(WindowFrameAutosave::preferenceKey(hostName()),
+                                         Dictionary{{"x", stored.x()}, {"y", stored.y()},
+                                                    {"width", stored.width()}, {"height", stored.height()}});
+    const platform::LogCapture log;
+
+    const std::weak_ptr<ConnectionController> first = connectAndWaitForWindow();
+    EXPECT_TRUE(waitUntil([&] { return first.lock()->window()->geometry() == stored; }))
+        << testing::PrintToString(first.lock()->window()->geometry());
+    EXPECT_FALSE(wasLogged(log, "window2 not setFrameAutosavename"));
+
+    const std::weak_ptr<ConnectionController> second = connectAndWaitForWindow();
+    EXPECT_TRUE(wasLogged(log, "window2 not setFrameAutosavename"));
+    EXPECT_NE(second.lock()->window()->geometry(), stored);
+    endAndWait(second);
+    endAndWait(first);
+}
+
+TEST_F(ConnectionWindowPeerTest, ToggleCoversTheScreenAndComesBack) {
+    startServer("640x480");
+    const std::weak_ptr<ConnectionController> controller = connectAndWaitForWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect windowed = viewOnScreen(controller);
+
+    controller.lock()->toggleWindowSize();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(controller) && viewOnScreen(controller) == screen; }))
+        << testing::PrintToString(viewOnScreen(controller));
+    EXPECT_TRUE(controller.lock()->window()->isFullScreenWindow());
+    EXPECT_EQ(controller.lock()->windowType(), ConnectionController::fullscreenForm);
+
+    controller.lock()->toggleWindowSize();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(controller) && viewOnScreen(controller) == windowed; }))
+        << testing::PrintToString(viewOnScreen(controller));
+    EXPECT_FALSE(controller.lock()->window()->isFullScreenWindow());
+    endAndWait(controller);
+}
+
+// The choice lists are the user's to edit; a form nobody knows is full screen for good.
+TEST_F(ConnectionWindowPeerTest, UnknownFormIsFullScreenAndTheToggleDoesNothing) {
+    startServer("640x480");
+    platform::Defaults& preferences = connectionTestPreferences();
+    preferences.setValue(PreferenceKeys::windowSizeTypes, platform::plist::Array{"Window", "Fullscreen", "Stretched"});
+    preferences.setValue("windowsizeindex", 2);
+    const std::weak_ptr<ConnectionController> controller = connectAndWaitForWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(waitUntil([&] { return viewOnScreen(controller) == screen; }));
+    SkiffWindow* window = controller.lock()->window();
+    EXPECT_TRUE(window->isFullScreenWindow());
+
+    controller.lock()->toggleWindowSize();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.lock()->window(), window);
+    EXPECT_EQ(controller.lock()->windowType(), "Stretched");
+    endAndWait(controller);
+    preferences.removeValue(PreferenceKeys::windowSizeTypes);
+    preferences.removeValue("windowsizeindex");
+}
+
+TEST_F(ConnectionWindowPeerTest, ClosingTheWindowEndsTheConnectionAndTheEntryReadsClosed) {
+    startServer("640x480");
+    const std::weak_ptr<ConnectionController> controller = connectAndWaitForWindow();
+    // The server's readiness check was a client too.
+    const auto clientsGone = [&] { return occurrences(xvnc->logText(), "Connections: closed"); };
+    const std::size_t goneBefore = clientsGone();
+
+    controller.lock()->window()->close();
+
+    ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+    EXPECT_TRUE(waitUntil([&] { return clientsGone() == goneBefore + 1; })) << xvnc->logText();
+}
+
+}  // namespace
+}  // namespace teleskiff

@@ -1,0 +1,202 @@
+// One connection end to end, as a user has it: the controller connects to Xvnc, its window shows
+// on the test's own Xvfb, real keys and clicks (XTest, xdotool) go into that window, and xev on
+// the Xvnc display tells what reached the server; the window's pixels against the Xvnc screen.
+
+#include "ConnectionController.h"
+#include "ConnectionPeerFixture.h"
+#include "ConnectionTestSupport.h"
+#include "ImageComparison.h"
+#include "ProgramSearch.h"
+#include "SkiffOpenGLView.h"
+#include "XDisplayClients.h"
+#include "XTestInput.h"
+#include "WindowPixels.h"
+#include "XvncWithPassword.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace teleskiff {
+namespace {
+
+using platform::plist::Dictionary;
+
+// Marks xev's start: a key nobody types here.
+constexpr const char* probeKey = "F12";
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ifstream stream(file);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// xev's key events in order: "+Name" for a press, "-Name" for a release.
+std::vector<std::string> keyEventsIn(const std::string& xevOutput) {
+    static const std::regex keyEvent(
+        R"((KeyPress|KeyRelease) event[^\n]*\n[^\n]*\n[^\n]*\(keysym 0x[0-9a-f]+, ([^)]+)\))");
+    std::vector<std::string> events;
+    for (auto match = std::sregex_iterator(xevOutput.begin(), xevOutput.end(), keyEvent);
+         match != std::sregex_iterator(); ++match) {
+        events.push_back(((*match)[1] == "KeyPress" ? "+" : "-") + (*match)[2].str());
+    }
+    return events;
+}
+
+// Where xev saw the buttons pressed on the root window.
+std::vector<QPoint> buttonPressesIn(const std::string& xevOutput) {
+    static const std::regex press(R"(ButtonPress event[^\n]*\n[^\n]*root:\((-?\d+),(-?\d+)\))");
+    std::vector<QPoint> points;
+    for (auto match = std::sregex_iterator(xevOutput.begin(), xevOutput.end(), press); match != std::sregex_iterator();
+         ++match) {
+        points.emplace_back(std::stoi((*match)[1]), std::stoi((*match)[2]));
+    }
+    return points;
+}
+
+bool appearsInOrder(const std::vector<std::string>& expected, const std::vector<std::string>& events) {
+    auto next = events.begin();
+    for (const std::string& event : expected) {
+        next = std::find(next, events.end(), event);
+        if (next == events.end()) return false;
+        ++next;
+    }
+    return true;
+}
+
+struct EndToEndCase {
+    const char* name;
+    int hostTypeIndex;  // in the shipped "hosttypes": 1 "Mac", 2 "Generic"
+    int depth;
+};
+
+void PrintTo(const EndToEndCase& value, std::ostream* out) { *out << value.name; }
+
+// The servers ask for a password: with None, a loaded machine's Xvnc may answer the handshake's
+// security result later than the engine waits for it.
+class ConnectionEndToEndPeerTest : public ConnectionPeerFixture, public testing::WithParamInterface<EndToEndCase> {
+protected:
+    void SetUp() override {
+        ConnectionPeerFixture::SetUp();
+        if (IsSkipped()) return;
+        for (const char* program : {"xev", "xdotool", "xsetroot", "xwd"}) {
+            if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
+        }
+        xvnc_ = std::make_unique<XvncWithPassword>(scratch.path(), "320x240",
+                                                   std::vector<std::string>{"-depth", std::to_string(GetParam().depth)});
+        remote_ = std::make_unique<XDisplayClients>(xvnc_->displayName(), scratch.path());
+        local_ = std::make_unique<XDisplayClients>(std::getenv("DISPLAY"), scratch.path());
+        application.answerWithPassword(XvncWithPassword::password);
+        controller_ = start(loopbackHostSettings(hostName(), xvnc_->port(), {{"hosttypeindex", GetParam().hostTypeIndex}}));
+        ASSERT_TRUE(waitUntil([&] { return readLoopRuns(controller_) && viewHasFocus(); })) << xvnc_->logText();
+    }
+
+    bool viewHasFocus() {
+        const std::shared_ptr<ConnectionController> controller = controller_.lock();
+        if (!controller || controller->window() == nullptr || controller->view() == nullptr) return false;
+        if (!controller->view()->hasFocus()) controller->window()->activateWindow();
+        return controller->view()->hasFocus();
+    }
+
+    QPoint viewOrigin() const { return controller_.lock()->view()->mapToGlobal(QPoint(0, 0)); }
+
+    // Starts xev on the server's root window, which has the keyboard, once it reports keys.
+    void watchKeys() {
+        xev_ = remote_->start({"xev", "-root", "-event", "keyboard"});
+        ASSERT_TRUE(waitUntil([&] {
+            local_->run({"xdotool", "key", probeKey});
+            const std::vector<std::string> events = keyEventsIn(contentsOf(xev_));
+            return std::find(events.begin(), events.end(), std::string("+") + probeKey) != events.end();
+        }));
+    }
+
+    // What arrived after the last probe.
+    std::vector<std::string> keysArrived() const {
+        std::vector<std::string> events = keyEventsIn(contentsOf(xev_));
+        const auto lastProbe = std::find(events.rbegin(), events.rend(), std::string("+") + probeKey).base();
+        events.erase(events.begin(), lastProbe);
+        std::erase(events, std::string("-") + probeKey);
+        return events;
+    }
+
+    std::unique_ptr<XvncWithPassword> xvnc_;
+    std::unique_ptr<XDisplayClients> remote_;
+    std::unique_ptr<XDisplayClients> local_;
+    std::weak_ptr<ConnectionController> controller_;
+    std::filesystem::path xev_;
+};
+
+TEST_P(ConnectionEndToEndPeerTest, TypedTextArrivesAtTheServer) {
+    watchKeys();
+
+    local_->run({"xdotool", "type", "--delay", "20", "ab"});
+
+    EXPECT_TRUE(waitUntil([&] { return appearsInOrder({"+a", "-a", "+b", "-b"}, keysArrived()); }))
+        << contentsOf(xev_);
+}
+
+TEST_P(ConnectionEndToEndPeerTest, ClickLandsOnTheFramebufferPixelUnderThePointer) {
+    const std::filesystem::path xev = remote_->start({"xev", "-root", "-event", "button"});
+    const QPoint inView(37, 29);
+    platform::XTestInput input;
+    input.movePointer(viewOrigin().x() + inView.x(), viewOrigin().y() + inView.y());
+
+    // xev may not be listening yet: click until it reports a press.
+    ASSERT_TRUE(waitUntil([&] {
+        input.clickButton(1);
+        return !buttonPressesIn(contentsOf(xev)).empty();
+    })) << contentsOf(xev);
+    for (const QPoint& press : buttonPressesIn(contentsOf(xev))) EXPECT_EQ(press, inView);
+}
+
+TEST_P(ConnectionEndToEndPeerTest, FocusTakenAwayWithShiftHeldReleasesShiftOnTheServer) {
+    watchKeys();
+    platform::XTestInput input;
+    const std::uint32_t shift = input.keyCodeOf("LFSH");
+    input.pressKey(shift);
+    ASSERT_TRUE(waitUntil([&] { return appearsInOrder({"+Shift_L"}, keysArrived()); })) << contentsOf(xev_);
+
+    QWidget other;
+    other.setGeometry(QGuiApplication::primaryScreen()->geometry().right() - 300, 700, 200, 100);
+    other.show();
+    ASSERT_TRUE(waitUntil([&] {
+        if (!other.isActiveWindow()) other.activateWindow();
+        return other.isActiveWindow();
+    }));
+
+    EXPECT_TRUE(waitUntil([&] { return appearsInOrder({"+Shift_L", "-Shift_L"}, keysArrived()); }))
+        << contentsOf(xev_);
+    input.releaseKey(shift);
+}
+
+TEST_P(ConnectionEndToEndPeerTest, WindowShowsTheServersScreenPixelForPixel) {
+    remote_->run({"xsetroot", "-mod", "3", "5", "-fg", "#c04020", "-bg", "#2060a0"});
+    SkiffOpenGLView& view = *controller_.lock()->view();
+    std::string description;
+    const bool same = waitUntil([&] {
+        const ImageComparison comparison(windowPixels(view, 320, 240), remote_->grab(), 0);
+        description = comparison.description();
+        return comparison.matches();
+    });
+    EXPECT_TRUE(same) << description;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handling, ConnectionEndToEndPeerTest,
+                         testing::Values(EndToEndCase{"PC24", 2, 24}, EndToEndCase{"Mac24", 1, 24},
+                                         EndToEndCase{"PC16", 2, 16}),
+                         [](const testing::TestParamInfo<EndToEndCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace teleskiff

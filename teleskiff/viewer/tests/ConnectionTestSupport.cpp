@@ -1,0 +1,67 @@
+#include "ConnectionTestSupport.h"
+
+#include "PreferenceKeys.h"
+#include "TestPreferences.h"
+#include "UserDefaultsLoader.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace teleskiff {
+
+namespace {
+
+platform::Defaults& registerShippedDefaults() {
+    platform::Defaults& preferences = TestPreferences::isolated();
+    if (!UserDefaultsLoader::initialize(preferences,
+                                        std::filesystem::path(TELESKIFF_RESOURCES_DIR) / "UserDefaults.plist")) {
+        throw std::runtime_error("the shipped defaults cannot be read");
+    }
+    return preferences;
+}
+
+}  // namespace
+
+platform::Defaults& connectionTestPreferences() {
+    static platform::Defaults& preferences = registerShippedDefaults();
+    return preferences;
+}
+
+platform::plist::Dictionary loopbackHostSettings(const std::string& hostName, std::uint16_t port,
+                                                 platform::plist::Dictionary more) {
+    platform::plist::Dictionary settings{
+        {PreferenceKeys::hostName, hostName},
+        {PreferenceKeys::networkAddresses, "127.0.0.1"},
+        {PreferenceKeys::portNumber, static_cast<int>(port)},
+        {PreferenceKeys::encodingTypes, connectionTestPreferences().arrayForKey(PreferenceKeys::encodingTypes)},
+    };
+    for (auto& [key, value] : more) settings.insert_or_assign(key, std::move(value));
+    return settings;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+StatusTextLog::StatusTextLog(const HostEntryHandle& entry) {
+    HostEntry* watched = entry.get();
+    connect(watched, &HostEntry::valueChanged, this, [this, watched](const QString& key) {
+        if (key == PreferenceKeys::connectionStatusText) texts_.push_back(watched->value(key.toStdString()).toString());
+    });
+}
+
+bool StatusTextLog::showed(const std::string& text) const {
+    return std::find(texts_.begin(), texts_.end(), text) != texts_.end();
+}
+
+}  // namespace teleskiff
