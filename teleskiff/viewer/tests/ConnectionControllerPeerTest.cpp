@@ -6,6 +6,7 @@
 #include "ConnectionController.h"
 #include "ConnectionPeerFixture.h"
 #include "ConnectionTestSupport.h"
+#include "LiveConnectionControllers.h"
 #include "LogCapture.h"
 #include "LoggedMessages.h"
 #include "LoopbackListener.h"
@@ -248,6 +249,19 @@ TEST_F(ConnectionWindowPeerTest, ClosingTheWindowEndsTheConnectionAndTheEntryRea
     ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
     EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
     EXPECT_TRUE(waitUntil([&] { return clientsGone() == goneBefore + 1; })) << xvnc->logText();
+}
+
+// For the sanitizer builds too: every cycle's threads, windows and transports go with it.
+TEST_F(ConnectionWindowPeerTest, TwentyConnectAndCloseCyclesEachEndWithTheEntryClosed) {
+    startServer("320x240", {"-AlwaysShared"});
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        const std::weak_ptr<ConnectionController> controller = connectAndWaitForWindow();
+        ASSERT_TRUE(windowShown(controller)) << "cycle " << cycle;
+        controller.lock()->window()->close();
+        ASSERT_TRUE(waitUntil([&] { return ended(controller); })) << "cycle " << cycle;
+        ASSERT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+    }
+    EXPECT_EQ(LiveConnectionControllers::count(), 0U);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// Teleskiff's process start: the crash handler, the preparations that must come before any
+// thread or window, the preference defaults with the cleaned host list, then the host list
+// window and the event loop. Quitting ends every connection before the process goes.
+
+#include "Beeper.h"
+#include "ConnectionsController.h"
+#include "HostListWindow.h"
+#include "MainInterface.h"
+#include "ProcessStart.h"
+#include "QBXCrashReporter.h"
+#include "QBXDialogAlertPresenter.h"
+#include "UserDefaultsLoader.h"
+#include "ViewerEngineApplication.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    using namespace teleskiff;
+    QBXCrashReporter::installCrashHandler();
+    ProcessStart::ignoreBrokenPipe();
+    ProcessStart::seedRandomGenerator();
+    ProcessStart::removeCacheFolder();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Teleskiff");
+    if (!UserDefaultsLoader::initialize()) std::fputs("Teleskiff: the preference defaults cannot be read\n", stderr);
+    platform::Defaults& preferences = UserDefaultsLoader::preferences();
+
+    MainInterface interface(preferences);
+    ViewerEngineApplication engineApplication;
+    QBXDialogAlertPresenter alerts;
+    ConnectionsController controller(interface, preferences, engineApplication, Beeper::system(), alerts);
+    interface.serverListWindow().show();
+    QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
+
+    const int status = QApplication::exec();
+    if (!controller.applicationWillTerminate()) {
+        // A connection still running would race the teardown of the program's statics.
+        preferences.synchronize();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}

@@ -1,0 +1,228 @@
+// The application controller, offscreen: the connect command with and without Alt against Xvnc,
+// its beeps and log lines, a host that cannot be resolved, and discovery's autoconnect choice.
+
+#include "ConnectionTestSupport.h"
+#include "ConnectionsController.h"
+#include "CountingBeeper.h"
+#include "LiveConnectionControllers.h"
+#include "LogCapture.h"
+#include "LoggedMessages.h"
+#include "LoopbackPorts.h"
+#include "MainInterface.h"
+#include "NotificationCenter.h"
+#include "PreferenceKeys.h"
+#include "ProgramSearch.h"
+#include "QBXDragArrayController.h"
+#include "RecordingEngineApplication.h"
+#include "ScratchFolder.h"
+#include "ScriptedAlertPresenter.h"
+#include "XvncWithPassword.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace teleskiff {
+namespace {
+
+using platform::plist::Array;
+using platform::plist::Dictionary;
+using platform::plist::Value;
+
+bool anyLoggedStartsWith(const platform::LogCapture& log, const std::string& start) {
+    const std::vector<std::string> messages = loggedMessages(log);
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::string& message) { return message.rfind(start, 0) == 0; });
+}
+
+class ConnectionsControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { preferences.removeValue(PreferenceKeys::hostList); }
+
+    void TearDown() override {
+        LiveConnectionControllers::disconnectAll();
+        EXPECT_TRUE(waitUntil([] { return LiveConnectionControllers::count() == 0; }));
+    }
+
+    HostEntryHandle addHost(Dictionary values) {
+        const HostEntryHandle entry = HostEntry::make(std::move(values));
+        interface.hostArrayController().addObject(entry);
+        return entry;
+    }
+
+    // A host on a port nothing listens on: its connection fails at once.
+    HostEntryHandle addUnreachableHost(Dictionary more = {}) {
+        return addHost(loopbackHostSettings("unreachable", platform::testpeers::freeLoopbackPort(), std::move(more)));
+    }
+
+    platform::Defaults& preferences = connectionTestPreferences();
+    MainInterface interface{preferences};
+    RecordingEngineApplication application;
+    CountingBeeper beeper;
+    testing::ScriptedAlertPresenter alerts;
+    ConnectionsController controller{interface, preferences, application, beeper, alerts};
+};
+
+// ---- the connect command ----------------------------------------------------------------------
+
+struct ConnectCase {
+    const char* name;
+    Qt::KeyboardModifiers held;
+    bool panelAsked;
+};
+
+void PrintTo(const ConnectCase& value, std::ostream* out) { *out << value.name; }
+
+class ConnectCommandTest : public ConnectionsControllerTest, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(ConnectCommandTest, AltAsksForThePanelAndTheLogNamesTheHost) {
+    for (const char* program : {"Xvnc", "vncpasswd"}) {
+        if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    const platform::testpeers::ScratchFolder scratch;
+    const XvncWithPassword xvnc(scratch.path(), "320x240");
+    application.answerWithPassword(XvncWithPassword::password);
+    const HostEntryHandle entry = addHost(loopbackHostSettings("office", xvnc.port()));
+    interface.hostArrayController().setSelectedObjects({entry});
+    const platform::LogCapture log;
+
+    controller.connectClicked(GetParam().held);
+
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatus), Value(-2));
+    ASSERT_TRUE(waitUntil([&] { return !application.requests().empty(); })) << xvnc.logText();
+    EXPECT_EQ(application.requests()[0].showPanel, GetParam().panelAsked);
+    EXPECT_TRUE(wasLogged(log, "will connect to:office 127.0.0.1"));
+    EXPECT_TRUE(wasLogged(log, std::string("connecting to host:127.0.0.1 silent:") + (GetParam().panelAsked ? "No" : "Yes")));
+    EXPECT_EQ(beeper.beeps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ConnectCommandTest,
+                         ::testing::Values(ConnectCase{"NoKeys", Qt::NoModifier, false},
+                                         ConnectCase{"Alt", Qt::AltModifier, true},
+                                         ConnectCase{"Shift", Qt::ShiftModifier, false}),
+                         [](const ::testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionsControllerTest, WithoutExactlyOneSelectedHostItBeepsAndLogsNothing) {
+    const HostEntryHandle first = addUnreachableHost();
+    const HostEntryHandle second = addUnreachableHost();
+    const platform::LogCapture log;
+
+    interface.hostArrayController().setSelectedObjects({});
+    controller.connectClicked(Qt::NoModifier);
+    EXPECT_EQ(beeper.beeps(), 1);
+    interface.hostArrayController().setSelectedObjects({first, second});
+    controller.connectClicked(Qt::NoModifier);
+    EXPECT_EQ(beeper.beeps(), 2);
+
+    EXPECT_TRUE(loggedMessages(log).empty()) << ::testing::PrintToString(loggedMessages(log));
+    EXPECT_FALSE(first->contains(PreferenceKeys::connectionStatus));
+    EXPECT_FALSE(second->contains(PreferenceKeys::connectionStatus));
+}
+
+TEST_F(ConnectionsControllerTest, HostThatCannotBeResolvedIsIdleAtOnceAndCanBeTriedAgain) {
+    const HostEntryHandle entry = addHost({{PreferenceKeys::hostName, "nowhere"}});
+    interface.hostArrayController().setSelectedObjects({entry});
+    const platform::LogCapture log;
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        controller.connectClicked(Qt::NoModifier);
+        EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionsController::cantResolveText));
+        EXPECT_FALSE(entry->contains(PreferenceKeys::connectionStatus));
+    }
+    const std::vector<std::string> messages = loggedMessages(log);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& message) { return message.rfind("connecting to host:", 0) == 0; }),
+              2);
+}
+
+TEST_F(ConnectionsControllerTest, HostThatIsConnectingIsNotConnectedAgain) {
+    const HostEntryHandle entry = addUnreachableHost({{PreferenceKeys::connectionStatus, -2}});
+    interface.hostArrayController().setSelectedObjects({entry});
+    const platform::LogCapture log;
+
+    controller.connectClicked(Qt::NoModifier);
+
+    EXPECT_FALSE(anyLoggedStartsWith(log, "connecting to host:"));
+    EXPECT_EQ(LiveConnectionControllers::count(), 0U);
+}
+
+// ---- autoconnect ------------------------------------------------------------------------------
+
+struct AutoconnectCase {
+    const char* name;
+    Dictionary entry;       // beside the address
+    Dictionary preferences;  // the two action indexes; absent ones are removed
+    bool decides;            // the action is "Autoconnect"
+    bool connects;
+};
+
+void PrintTo(const AutoconnectCase& value, std::ostream* out) { *out << value.name; }
+
+class AutoconnectTest : public ConnectionsControllerTest, public ::testing::WithParamInterface<AutoconnectCase> {
+protected:
+    void SetUp() override {
+        ConnectionsControllerTest::SetUp();
+        // Each list has "Autoconnect" at a place of its own, so the row shows which list and
+        // which index decided.
+        preferences.setValue("global.bonjourconnectionactions", Array{"Autoconnect", "Do nothing", "Autoconnect"});
+        preferences.setValue("global.panelcastconnectionactions", Array{"Do nothing", "Autoconnect"});
+        for (const char* key : {PreferenceKeys::bonjourConnectionActionIndex, PreferenceKeys::panelcastConnectionActionIndex}) {
+            const auto value = GetParam().preferences.find(key);
+            if (value == GetParam().preferences.end()) {
+                preferences.removeValue(key);
+            } else {
+                preferences.setValue(key, value->second);
+            }
+        }
+    }
+
+    void TearDown() override {
+        ConnectionsControllerTest::TearDown();
+        for (const char* key : {"global.bonjourconnectionactions", "global.panelcastconnectionactions",
+                                PreferenceKeys::bonjourConnectionActionIndex, PreferenceKeys::panelcastConnectionActionIndex})
+            preferences.removeValue(key);
+    }
+};
+
+TEST_P(AutoconnectTest, DiscoveredServerIsConnectedOnlyWhenItsActionSaysSo) {
+    const HostEntryHandle entry = addUnreachableHost(GetParam().entry);
+    const platform::LogCapture log;
+
+    platform::NotificationCenter::defaultCenter().post(ConnectionsController::QBXBonjourDetectedAvailableServerNotification,
+                                                       entry.get());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(wasLogged(log, "autoconnecting."), GetParam().decides);
+    EXPECT_EQ(anyLoggedStartsWith(log, "connecting to host:127.0.0.1 silent:Yes"), GetParam().connects);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AutoconnectTest,
+    ::testing::Values(
+        AutoconnectCase{"PanelcastEntrysOwnIndexWins",
+                        {{PreferenceKeys::connectionType, 2}, {PreferenceKeys::bonjourConnectionActionIndex, 2}},
+                        {{PreferenceKeys::panelcastConnectionActionIndex, 0}},
+                        true, true},
+        AutoconnectCase{"EntrysOwnIndexOfDoNothing",
+                        {{PreferenceKeys::bonjourConnectionActionIndex, 1}},
+                        {{PreferenceKeys::bonjourConnectionActionIndex, 0}},
+                        false, false},
+        AutoconnectCase{"PanelcastPreference", {{PreferenceKeys::connectionType, 2}}, {{PreferenceKeys::panelcastConnectionActionIndex, 1}}, true, true},
+        AutoconnectCase{"PanelcastPreferenceOfDoNothing",
+                        {{PreferenceKeys::connectionType, 2}},
+                        {{PreferenceKeys::panelcastConnectionActionIndex, 0}, {PreferenceKeys::bonjourConnectionActionIndex, 0}},
+                        false, false},
+        AutoconnectCase{"BonjourPreference", {}, {{PreferenceKeys::bonjourConnectionActionIndex, 2}}, true, true},
+        AutoconnectCase{"AbsentPreferenceIsIndexZero", {}, {}, true, true},
+        AutoconnectCase{"IndexOutOfRange", {}, {{PreferenceKeys::bonjourConnectionActionIndex, 3}}, false, false},
+        AutoconnectCase{"NegativeIndex", {{PreferenceKeys::bonjourConnectionActionIndex, -1}}, {}, false, false},
+        AutoconnectCase{"EntryAlreadyConnecting", {{PreferenceKeys::connectionStatus, -2}}, {}, true, false}),
+    [](const ::testing::TestParamInfo<AutoconnectCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace teleskiff

@@ -1,0 +1,243 @@
+// The program as a user starts it, on the test's own Xvfb with HOME and the XDG folders in a
+// scratch folder: what start-up does to the cache and the stored host list, the road from the
+// host list to a working connection window, quitting with connections open, and a crash that the
+// next start offers to mail.
+
+#include "CommandResult.h"
+#include "PeerProcess.h"
+#include "ProgramSearch.h"
+#include "QBXKeyChainPassword.h"
+#include "QBXPasswordPanel.h"
+#include "ScratchFolder.h"
+#include "SecretServiceSession.h"
+#include "XDisplayClients.h"
+#include "XvncWithPassword.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace teleskiff {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testpeers::runCommand;
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream stream(file);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+struct Host {
+    std::string name;
+    std::string addresses;
+    int port = 5900;
+    std::string extra;  // more plist keys of the entry, as XML
+};
+
+class TeleskiffProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::testpeers::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+        for (const char* folder : {"home", "config/preferences", "cache", "state"}) fs::create_directories(scratch_.path() / folder);
+    }
+
+    void TearDown() override {
+        if (program_) program_->stop();
+    }
+
+    fs::path preferencesFile() const { return scratch_.path() / "config/preferences/Teleskiff.plist"; }
+    fs::path cacheFolder() const { return scratch_.path() / "cache"; }
+    fs::path crashReports() const { return scratch_.path() / "state/Teleskiff/CrashReporter"; }
+
+    void storeHosts(const std::vector<Host>& hosts) {
+        std::ofstream file(preferencesFile());
+        file << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>skiffhosts</key><array>)";
+        for (const Host& host : hosts) {
+            file << "<dict><key>hostname</key><string>" << host.name << "</string><key>networkaddresses</key><string>"
+                 << host.addresses << "</string><key>portnumber</key><integer>" << host.port << "</integer>"
+                 << host.extra << "</dict>";
+        }
+        file << "</array></dict></plist>\n";
+    }
+
+    void startProgram() {
+        const fs::path& folder = scratch_.path();
+        program_ = std::make_unique<platform::testpeers::PeerProcess>(platform::testpeers::PeerProcess::Options{
+            .arguments = {TELESKIFF_PROGRAM},
+            .extraEnvironment = {"HOME=" + (folder / "home").string(), "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                                 "XDG_CACHE_HOME=" + (folder / "cache").string(),
+                                 "XDG_STATE_HOME=" + (folder / "state").string()},
+            .logFile = folder / ("teleskiff-" + std::to_string(++starts_) + ".log"),
+        });
+    }
+
+    // The ids of the program's visible windows with exactly this title.
+    std::vector<std::string> windowsNamed(const std::string& title) {
+        const platform::testpeers::CommandResult found =
+            runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        std::vector<std::string> ids;
+        std::istringstream lines(found.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(line);
+        return ids;
+    }
+
+    bool waitForWindow(const std::string& title, std::size_t count = 1) {
+        return waitFor([&] { return windowsNamed(title).size() >= count; });
+    }
+
+    // Without a window manager the X server gives the focus as it is asked.
+    void focus(const std::string& window) { runCommand({"xdotool", "windowfocus", "--sync", window}); }
+
+    // A point of the host list window, from its top-left corner.
+    void doubleClickInHostList(int x, int y) {
+        const std::string window = windowsNamed("Teleskiff").front();
+        focus(window);
+        runCommand({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--repeat",
+                    "2", "--delay", "80", "1"});
+    }
+
+    // Ctrl+Q in the host list window; the program's exit status.
+    std::optional<int> quit() {
+        focus(windowsNamed("Teleskiff").front());
+        runCommand({"xdotool", "key", "ctrl+q"});
+        if (!waitFor([&] { return !program_->isRunning(); })) return std::nullopt;
+        const std::optional<int> status = program_->waitStatus();
+        return status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
+    }
+
+    std::string programLog() const { return program_ ? program_->logText() : std::string(); }
+
+    platform::testpeers::ScratchFolder scratch_;
+    std::unique_ptr<platform::testpeers::PeerProcess> program_;
+    int starts_ = 0;
+};
+
+// The host list's rows, from the window's top-left corner (the menu bar, the search field and
+// the table's header above them).
+constexpr int firstRowY = 89;
+constexpr int secondRowY = 119;
+constexpr int rowX = 45;
+
+TEST_F(TeleskiffProgramTest, StartRemovesTheCacheFolderCleansTheStoredListAndShowsIt) {
+    fs::create_directories(cacheFolder() / "Teleskiff/x");
+    storeHosts({{"Kept", "192.0.2.1", 5901, "<key>connectionstatus</key><integer>1</integer>"
+                                           "<key>connectionstatustext</key><string>Connected.</string>"}});
+
+    startProgram();
+
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    EXPECT_FALSE(fs::exists(cacheFolder() / "Teleskiff"));
+    EXPECT_NE(programLog().find("Removing " + (cacheFolder() / "Teleskiff").string()), std::string::npos) << programLog();
+    EXPECT_EQ(quit(), 0) << programLog();
+    const std::string stored = contentsOf(preferencesFile());
+    EXPECT_NE(stored.find("<string>Kept</string>"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("connectionstatus"), std::string::npos) << stored;
+}
+
+// One host gets in with the login kept in the keyring; the other waits in the credentials panel
+// when the user quits.
+TEST_F(TeleskiffProgramTest, ConnectedHostTakesTypedKeysAndQuittingEndsEveryConnection) {
+    for (const char* program : {"Xvnc", "vncpasswd", "xev"}) {
+        if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    if (!platform::SecretServiceSession::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+    const platform::SecretServiceSession& keyring = platform::SecretServiceSession::shared();
+    XvncWithPassword xvnc(scratch_.path(), "640x480");
+    const CredentialsDestination destination{"127.0.0.1", xvnc.port()};
+    const platform::KeychainAttributes binding = QBXPasswordPanel::loginBinding(destination);
+    std::map<std::string, std::string> login(binding.begin(), binding.end());
+    login["service"] = QBXKeyChainPassword::serviceForItem("Road");
+    login["account"] = "Road";
+    keyring.storeFromOutside(login, std::string("Password=") + XvncWithPassword::password);
+    storeHosts({{"Road", "127.0.0.1", xvnc.port(), ""}, {"Waiting", "127.0.0.1", xvnc.port(), ""}});
+    XDisplayClients remote(xvnc.displayName(), scratch_.path());
+    const std::size_t clientsGoneAtStart = occurrences(xvnc.logText(), "Connections: closed");
+
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    doubleClickInHostList(rowX, firstRowY);
+    ASSERT_TRUE(waitForWindow("Road")) << programLog() << xvnc.logText();
+
+    const fs::path xev = remote.start({"xev", "-root", "-event", "keyboard"});
+    focus(windowsNamed("Road").front());
+    // xev may not listen yet: a key nobody types here marks its start.
+    ASSERT_TRUE(waitFor([&] {
+        runCommand({"xdotool", "key", "F12"});
+        return contentsOf(xev).find("F12") != std::string::npos;
+    })) << programLog();
+    runCommand({"xdotool", "type", "--delay", "20", "ab"});
+    EXPECT_TRUE(waitFor([&] {
+        const std::string seen = contentsOf(xev);
+        const auto a = seen.find("keysym 0x61, a)");
+        return a != std::string::npos && seen.find("keysym 0x62, b)", a) != std::string::npos;
+    })) << contentsOf(xev);
+
+    doubleClickInHostList(rowX, secondRowY);
+    ASSERT_TRUE(waitForWindow("Authenticate for Waiting")) << programLog();
+
+    EXPECT_EQ(quit(), 0) << programLog();
+    EXPECT_TRUE(waitFor([&] { return occurrences(xvnc.logText(), "Connections: closed") == clientsGoneAtStart + 2; }))
+        << xvnc.logText();
+    EXPECT_FALSE(fs::exists(crashReports()) && !fs::is_empty(crashReports()));
+}
+
+TEST_F(TeleskiffProgramTest, CrashLeavesAReportThatTheNextStartOffers) {
+    storeHosts({{"Kept", "192.0.2.1", 5901, ""}});
+    // The first start of a version only remembers it and the date.
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    ASSERT_EQ(quit(), 0) << programLog();
+
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    ::kill(program_->pid(), SIGSEGV);
+    ASSERT_TRUE(waitFor([&] { return !program_->isRunning(); }));
+    ASSERT_TRUE(fs::exists(crashReports()));
+    std::vector<fs::path> reports;
+    for (const fs::directory_entry& entry : fs::directory_iterator(crashReports())) reports.push_back(entry.path());
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_EQ(reports[0].filename().string().rfind("Teleskiff_", 0), 0U) << reports[0];
+    EXPECT_NE(contentsOf(reports[0]).find("11"), std::string::npos);
+
+    startProgram();
+    // The host list and the alert that offers the report.
+    EXPECT_TRUE(waitForWindow("Teleskiff", 2)) << programLog();
+}
+
+}  // namespace
+}  // namespace teleskiff
