@@ -5,9 +5,13 @@
 // - contention: a recorded Xvnc session replayed through the real read loop while the renderer
 //   draws (none, at its own refresh rate, or frame after frame), with the read loop's rectangles
 //   per second and the longest stretch in which tilelock could not be had;
+// - smart zoom: a 1920 x 1080 framebuffer in a 1280 x 720 window, every tile or none changed,
+//   drawn zoomed (overview, inner rectangle, border) beside the plain scaled frame;
 // - the process's CPU time over 10 s of an idle screen connected to Xvnc (reported only).
 
 #include "EventLoopWait.h"
+#include "NotificationCenter.h"
+#include "PointValue.h"
 #include "ProtocolRig.h"
 #include "ReadLoopReplay.h"
 #include "RecordedSessions.h"
@@ -17,6 +21,7 @@
 #include "SkiffRenderer.h"
 #include "TestPreferences.h"
 #include "ViewerSession.h"
+#include "ViewerNotifications.h"
 #include "VncPeer.h"
 #include "XvfbServer.h"
 
@@ -48,12 +53,13 @@ constexpr std::uint16_t frameHeight = 1080;
 // A framebuffer in a layout, a view of its size shown on the screen, and the renderer, set up.
 struct ShownFramebuffer {
     explicit ShownFramebuffer(const ScreenLayout& layout, std::uint16_t width = frameWidth,
-                              std::uint16_t height = frameHeight) {
+                              std::uint16_t height = frameHeight, int windowWidth = frameWidth,
+                              int windowHeight = frameHeight) {
         ready = layout.resize(*screen, width, height);
         if (!ready) return;
         layout.paintPattern(*screen);
         renderer = std::make_unique<SkiffRenderer>(screen, view);
-        ready = view.showAsWindow(width, height) &&
+        ready = view.showAsWindow(windowWidth, windowHeight) &&
                 platform::spinEventLoopUntil([&] { return renderer->openglhasbeensetup(); }) &&
                 platform::spinEventLoopUntil([&] { return !renderer->frames().timerRunning(); });
     }
@@ -158,6 +164,43 @@ void MemcpyOfTheFramebuffer(benchmark::State& state) {
         static_cast<double>(bytes) * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// Arguments: zoomed (1) or the plain scaled frame (0); the share of tiles changed (100 % or none).
+void SmartZoomFrames(benchmark::State& state) {
+    const bool zoomed = state.range(0) == 1;
+    TestPreferences::isolated().setValue("smartzoomenabled", zoomed);
+    ShownFramebuffer shown(ScreenLayout::rgb32, frameWidth, frameHeight, 1280, 720);
+    if (!shown.ready) {
+        state.SkipWithError("no frames on this display");
+        return;
+    }
+    platform::NotificationCenter::defaultCenter().post(QBXContextDidBecomeKeyNotification,
+                                                       &shown.view.openGLContext());
+    // The pointer in the middle: all eight border pieces are drawn.
+    platform::NotificationCenter::defaultCenter().post(QBXMouseLocationChangedNotification,
+                                                       &shown.view.openGLContext(), PointValue{640, 360}.toValue());
+    if ((shown.renderer->smartZoom().haszoom() != 0) != zoomed) {
+        state.SkipWithError("the zoom is not as asked");
+        return;
+    }
+    skiffscreen& record = *shown.screen->screenstruct();
+    const std::size_t tiles = shown.renderer->frames().renderScreen().tileCount();
+    QOpenGLFunctions_2_1& gl = functionsOf(shown.view);
+    for (auto _ : state) {
+        if (state.range(1) == 100) {
+            for (std::size_t tile = 0; tile < tiles; ++tile) record.tilehaschanged[tile].store(1);
+            record.screenhaschanged.store(1);
+        }
+        const auto start = Clock::now();
+        shown.view.makeCurrent();
+        shown.renderer->setNeedsDisplay(true);
+        shown.renderer->render(shown.view);
+        gl.glFinish();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    shown.renderer->stopTimer();
+    TestPreferences::isolated().removeValue("smartzoomenabled");
+}
+
 enum class Drawing { none, atItsRate, frameAfterFrame };
 
 // The recorded session replayed while the renderer draws its framebuffer as asked.
@@ -252,6 +295,18 @@ void registerBenchmarks() {
         benchmark::RegisterBenchmark("Frames/Baseline/Memcpy", MemcpyOfTheFramebuffer)
             ->Arg(bits)
             ->ArgName("bits")
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const std::int64_t share : {100, 0}) {
+        benchmark::RegisterBenchmark("SmartZoom/1920x1080In1280x720", SmartZoomFrames)
+            ->Args({1, share})
+            ->ArgNames({"zoomed", "tiles%"})
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("SmartZoom/Baseline/PlainScaledFrame", SmartZoomFrames)
+            ->Args({0, share})
+            ->ArgNames({"zoomed", "tiles%"})
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }

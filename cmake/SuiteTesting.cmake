@@ -2,9 +2,9 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# suite_test(NAME [QT|XVFB] SOURCES... LIBS... [LABELS...]): one GoogleTest binary, its cases
-# registered with CTest one by one. QT gives it a main that makes a QApplication first
-# (offscreen unless QT_QPA_PLATFORM says otherwise); XVFB a main that starts the binary's own
+# suite_test(NAME [QT|XVFB] SOURCES... LIBS... [LABELS...] [TIMEOUT seconds]): one GoogleTest
+# binary, its cases registered with CTest one by one. QT gives it a main that makes a QApplication
+# first (offscreen unless QT_QPA_PLATFORM says otherwise); XVFB a main that starts the binary's own
 # Xvfb (1920x1080, 24 bits) and makes the QApplication on it through xcb, labelled "xvfb".
 # TIMEOUT (seconds, 120 unless given) is for each case; raise it for cases that are heavy work
 # by design, which a loaded machine can stretch far beyond their usual time.

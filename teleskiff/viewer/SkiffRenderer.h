@@ -8,8 +8,10 @@
 #include "ObserverRegistration.h"
 #include "OverlayMessage.h"
 #include "RectangleValue.h"
+#include "PointValue.h"
 #include "RefreshTicker.h"
 #include "SkiffScreen.h"
+#include "SmartZoom.h"
 
 #include <QtGui/qopengl.h>
 #include <QSizeF>
@@ -32,8 +34,13 @@ class SkiffOpenGLContext;
 // 128 x 128 tile, uploaded when the tile changed, drawn scaled to the window, through a shader
 // when the server's pixel layout needs one, with short overlay messages over it. Frames come
 // from the view's paintGL (render); a refresh timer asks the view for them while the screen
-// changes and stops when it is idle (FrameCycle). The smart zoom is not drawn yet: the zoom
-// rectangle is always announced as none.
+// changes and stops when it is idle (FrameCycle).
+//
+// Smart zoom: while the preference is on, frame-buffer objects exist and the window has the
+// focus, a window smaller than the framebuffer shows part of it pixel for pixel in an inner
+// rectangle that follows the pointer (SmartZoom), and the rest squeezed into the border from an
+// overview of the whole framebuffer drawn into a frame-buffer object. Every change of that
+// mapping is announced with QBXSmartZoomRectangleChangedNotification (no user info: no zoom).
 //
 // Main thread only; the framebuffer's notifications come on the connection's threads and are
 // handled on the main thread while the poster waits, so the renderer is destroyed (or stopped)
@@ -71,6 +78,8 @@ public:
     void setuptextures();
     void removetextures();
     void setupzoomrectangle();
+    // The pointer moved over the view (origin at the bottom left); none places the zoom afresh.
+    void mouseLocationChanged(const std::optional<PointValue>& location);
 
     // Overlay messages: a text over the screen for five seconds (no text: nothing shown).
     void startOverlay(const std::optional<std::string>& text);
@@ -82,6 +91,7 @@ public:
     void contextDidResignKey(const platform::Notification& notification);
     void contextWillBeDestroyed(const platform::Notification& notification);
     void showOverlayString(const platform::Notification& notification);
+    void mouseLocationChangedNotification(const platform::Notification& notification);
 
     // What the renderer holds now, for tests and benchmarks.
     bool openglhasbeensetup() const { return openglhasbeensetup_; }
@@ -90,7 +100,11 @@ public:
     const std::vector<GLuint>& textures() const { return texture_; }
     std::uint32_t shader() const { return shader_; }
     GLuint shaderProgram() const { return shaderprogramobject_; }
-    const RectangleValue& windowRectangle() const { return windowrectangle_; }
+    RectangleValue windowRectangle() const;
+    const SmartZoom& smartZoom() const { return zoom_; }
+    // The frame-buffer object holding the overview and its texture (0 while there is none).
+    GLuint overviewFramebuffer() const { return fbo_; }
+    GLuint overviewTexture() const { return fborenderbuffer_; }
     const FrameCycle& frames() const { return cycle_; }
     bool contextIsKey() const { return contextiskey_; }
     // The message shown now, if any.
@@ -117,6 +131,15 @@ private:
     void deleteShaderProgram(QOpenGLFunctions_2_1& gl);
     void deleteZoomFramebuffer(QOpenGLFunctions_2_1& gl);
     void drawTiles(QOpenGLFunctions_2_1& gl);
+    void announceZoom(const SmartZoom::Announcement& announcement);
+    void beginOverview(QOpenGLFunctions_2_1& gl);
+    void createOverviewTarget(QOpenGLFunctions_2_1& gl, GLsizei width, GLsizei height);
+    void endOverview(QOpenGLFunctions_2_1& gl);
+    void drawZoomedTiles(QOpenGLFunctions_2_1& gl);
+    void drawBorder(QOpenGLFunctions_2_1& gl);
+    void drawFlatBorder(QOpenGLFunctions_2_1& gl);
+    void drawPerspectiveBorder(QOpenGLFunctions_2_1& gl);
+    void drawPassepartout(QOpenGLFunctions_2_1& gl);
     void drawOverlay(QOpenGLFunctions_2_1& gl);
     void drawOverlayText(QOpenGLFunctions_2_1& gl, const OverlayMessage& message, float left, float baseline);
     void deleteOverlayTexture();
@@ -136,9 +159,7 @@ private:
     bool openglhasbeensetup_ = false;
     ContextFeatures features_;
     QSizeF maximumviewportsize_{1024, 1024};
-    RectangleValue zoomrectangle_;
-    RectangleValue windowrectangle_;
-    std::int32_t haszoom_ = 0;
+    SmartZoom zoom_;  // windowrectangle, zoomrectangle, haszoom and the mesh
     std::vector<GLuint> texture_;  // empty while no texture grid exists
     GLuint fbo_ = 0;
     GLuint fborenderbuffer_ = 0;
@@ -156,8 +177,9 @@ private:
     platform::Defaults& preferences_;
     std::vector<platform::Defaults::ObserverToken> preferenceObservers_;
     std::shared_ptr<SkiffRenderer*> alive_;
-    // Last, so that they go first.
+    // Last, so that they go first. The pointer is followed only while a zoom is shown.
     std::vector<platform::ObserverRegistration> contextObservers_;
+    platform::ObserverRegistration mouseLocationObserver_;
 };
 
 }  // namespace teleskiff

@@ -2,6 +2,8 @@
 
 #include "ReadLoopWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -74,6 +76,32 @@ void ScreenLayout::paintGradients(SkiffScreen& screen) const {
     writer.endMessage();
 }
 
+// Red: x's low byte; green: x's high four bits and y's low four; blue: y's high byte.
+void ScreenLayout::paintPositions(SkiffScreen& screen) const {
+    ReadLoopWriter writer(screen);
+    writer.fillWith([this](std::uint32_t x, std::uint32_t y) { return pixel(positionColour(x, y)); });
+    writer.endMessage();
+}
+
+ChannelImage::Pixel ScreenLayout::positionColour(std::uint32_t x, std::uint32_t y) {
+    return {static_cast<std::uint16_t>(x & 0xff), static_cast<std::uint16_t>((x >> 8 & 0xf) | (y & 0xf) << 4),
+            static_cast<std::uint16_t>(y >> 4 & 0xff)};
+}
+
+ChannelImage ScreenLayout::positionPicture(std::uint32_t width, std::uint32_t height) {
+    ChannelImage image;
+    image.width = width;
+    image.height = height;
+    image.maxima = {255, 255, 255};
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) image.pixels.push_back(positionColour(x, y));
+    return image;
+}
+
+PixelPosition ScreenLayout::positionShownBy(const ChannelImage::Pixel& shown) {
+    return {shown[0] | (shown[1] & 0xf) << 8, shown[1] >> 4 | shown[2] << 4};
+}
+
 ChannelImage ScreenLayout::expectedScreen(SkiffScreen& screen) const {
     skiffscreen& record = *screen.screenstruct();
     const std::lock_guard geometry(record.screenlock);
@@ -104,6 +132,10 @@ void PrintTo(const ScreenLayout* layout, std::ostream* stream) {
     *stream << layout->name;
 }
 
+void PrintTo(const PixelPosition& position, std::ostream* stream) {
+    *stream << "(" << position.x << ", " << position.y << ")";
+}
+
 ChannelImage channelsOf(const QImage& frame) {
     const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
     ChannelImage image;
@@ -113,6 +145,42 @@ ChannelImage channelsOf(const QImage& frame) {
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar* row = rgb.constScanLine(y);
         for (int x = 0; x < rgb.width(); ++x) image.pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+    }
+    return image;
+}
+
+ChannelImage::Pixel linearSample(const ChannelImage& image, double u, double v) {
+    const auto clampedAt = [&](long x, long y) -> const ChannelImage::Pixel& {
+        x = std::clamp<long>(x, 0, static_cast<long>(image.width) - 1);
+        y = std::clamp<long>(y, 0, static_cast<long>(image.height) - 1);
+        return image.at(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+    };
+    const long left = static_cast<long>(std::floor(u));
+    const long top = static_cast<long>(std::floor(v));
+    const double fx = u - static_cast<double>(left);
+    const double fy = v - static_cast<double>(top);
+    ChannelImage::Pixel pixel{};
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        const double value = (1 - fx) * (1 - fy) * clampedAt(left, top)[channel] +
+                             fx * (1 - fy) * clampedAt(left + 1, top)[channel] +
+                             (1 - fx) * fy * clampedAt(left, top + 1)[channel] +
+                             fx * fy * clampedAt(left + 1, top + 1)[channel];
+        pixel[channel] = static_cast<std::uint16_t>(std::lround(value));
+    }
+    return pixel;
+}
+
+ChannelImage scaledReference(const ChannelImage& framebuffer, int width, int height) {
+    ChannelImage image;
+    image.width = static_cast<std::size_t>(width);
+    image.height = static_cast<std::size_t>(height);
+    image.maxima = framebuffer.maxima;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) * static_cast<double>(framebuffer.width) / width - 0.5;
+            const double v = (y + 0.5) * static_cast<double>(framebuffer.height) / height - 0.5;
+            image.pixels.push_back(linearSample(framebuffer, u, v));
+        }
     }
     return image;
 }

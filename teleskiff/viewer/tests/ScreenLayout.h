@@ -11,6 +11,13 @@
 
 namespace teleskiff {
 
+// A framebuffer pixel's place.
+struct PixelPosition {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PixelPosition&) const = default;
+};
+
 // A pixel layout the engine leaves in the framebuffer, with the shader code it comes with and
 // how closely the screen must show it: `shownMaxima` is the scale on which the screen's colours
 // are compared, within `tolerance` steps.
@@ -40,14 +47,30 @@ struct ScreenLayout {
     void paintPattern(SkiffScreen& screen) const;
     // Writes smooth gradients (for scaled frames, where neighbouring pixels blend).
     void paintGradients(SkiffScreen& screen) const;
+    // Writes each pixel's own position as its colour (layouts of eight bits per channel, screens
+    // up to 4096 x 4096): what a frame shows at a point says which framebuffer pixel it is.
+    void paintPositions(SkiffScreen& screen) const;
+    static ChannelImage::Pixel positionColour(std::uint32_t x, std::uint32_t y);
+    static PixelPosition positionShownBy(const ChannelImage::Pixel& shown);
+    // The same picture as an image (for a server's screen).
+    static ChannelImage positionPicture(std::uint32_t width, std::uint32_t height);
     // What the screen must show for the framebuffer now, on the `shownMaxima` scale.
     ChannelImage expectedScreen(SkiffScreen& screen) const;
 };
 
 void PrintTo(const ScreenLayout& layout, std::ostream* stream);
+void PrintTo(const PixelPosition& position, std::ostream* stream);
 void PrintTo(const ScreenLayout* layout, std::ostream* stream);
 
 // The channels of a frame read back from the view or the X server.
 ChannelImage channelsOf(const QImage& frame);
+
+// The image between its four pixels nearest to (u, v), as linear filtering samples it: pixel
+// centres at whole numbers, the edges carried on.
+ChannelImage::Pixel linearSample(const ChannelImage& image, double u, double v);
+
+// CPU reference of a scaled frame: each window pixel's centre mapped into the framebuffer and
+// sampled there linearly.
+ChannelImage scaledReference(const ChannelImage& framebuffer, int width, int height);
 
 }  // namespace teleskiff

@@ -43,40 +43,6 @@ void PrintTo(const ScaledCase& value, std::ostream* stream) {
     *stream << value.name;
 }
 
-// CPU reference: each window pixel's centre mapped into the framebuffer and sampled there between
-// the four nearest pixels, as linear filtering does.
-ChannelImage scaledReference(const ChannelImage& framebuffer, int width, int height) {
-    ChannelImage image;
-    image.width = static_cast<std::size_t>(width);
-    image.height = static_cast<std::size_t>(height);
-    image.maxima = framebuffer.maxima;
-    const auto clampedAt = [&](long x, long y) -> const ChannelImage::Pixel& {
-        x = std::clamp<long>(x, 0, static_cast<long>(framebuffer.width) - 1);
-        y = std::clamp<long>(y, 0, static_cast<long>(framebuffer.height) - 1);
-        return framebuffer.at(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
-    };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double u = (x + 0.5) * static_cast<double>(framebuffer.width) / width - 0.5;
-            const double v = (y + 0.5) * static_cast<double>(framebuffer.height) / height - 0.5;
-            const long left = static_cast<long>(std::floor(u));
-            const long top = static_cast<long>(std::floor(v));
-            const double fx = u - static_cast<double>(left);
-            const double fy = v - static_cast<double>(top);
-            ChannelImage::Pixel pixel{};
-            for (std::size_t channel = 0; channel < 3; ++channel) {
-                const double value = (1 - fx) * (1 - fy) * clampedAt(left, top)[channel] +
-                                     fx * (1 - fy) * clampedAt(left + 1, top)[channel] +
-                                     (1 - fx) * fy * clampedAt(left, top + 1)[channel] +
-                                     fx * fy * clampedAt(left + 1, top + 1)[channel];
-                pixel[channel] = static_cast<std::uint16_t>(std::lround(value));
-            }
-            image.pixels.push_back(pixel);
-        }
-    }
-    return image;
-}
-
 class SkiffRendererScaledTest : public RendererFixture, public testing::WithParamInterface<ScaledCase> {};
 
 // Each tile is a texture of its own, so at the seams between tiles the filter does not reach into

@@ -195,7 +195,8 @@ TEST_F(SkiffRendererSetUpTest, TheSmartZoomPreferencesAreReadAtCreationAndFollow
     preferences.setValue("smartzoomenabled", true);
 
     EXPECT_TRUE(renderer_->userZoomDefaults().enablezoom);
-    // No zoom is drawn yet: the change announces none and asks for a frame.
+    // The window has no focus (and is the framebuffer's size): the change announces no zoom and
+    // asks for a frame.
     ASSERT_EQ(zoomAnnouncements.size(), 1u);
     EXPECT_TRUE(zoomAnnouncements.front().isNull());
     EXPECT_TRUE(renderer_->frames().timerRunning());
