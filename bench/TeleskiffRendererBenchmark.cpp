@@ -1,7 +1,10 @@
 // Teleskiff's renderer on Mesa under the program's own Xvfb:
 // - frames of a 1920 x 1080 framebuffer (135 tiles) at 32 bits and 5-6-5, with every tile, a
-//   tenth of them or one tile changed, each closed with glFinish; beside them one glTexSubImage2D
-//   of the whole framebuffer into a single texture and a memcpy of the same bytes;
+//   tenth of them or one tile changed, each closed with glFinish; beside them the same window
+//   drawn as one bare textured quad (what rasterising the window costs the OpenGL implementation
+//   alone), one glTexSubImage2D of the whole framebuffer into a single texture and a memcpy of
+//   the same bytes; the frames and the bare quad also report the whole process's CPU time per
+//   frame, which includes a software renderer's drawing threads;
 // - contention: a recorded Xvnc session replayed through the real read loop while the renderer
 //   draws (none, at its own refresh rate, or frame after frame), with the read loop's rectangles
 //   per second and the longest stretch in which tilelock could not be had;
@@ -40,6 +43,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace teleskiff {
@@ -49,6 +53,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t frameWidth = 1920;
 constexpr std::uint16_t frameHeight = 1080;
+
+// CPU time of the whole process, OpenGL's drawing threads included.
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Milliseconds per iteration of a total in seconds.
+double perIteration(const benchmark::State& state, double seconds) {
+    return state.iterations() == 0 ? 0 : seconds * 1000.0 / static_cast<double>(state.iterations());
+}
 
 // A framebuffer in a layout, a view of its size shown on the screen, and the renderer, set up.
 struct ShownFramebuffer {
@@ -104,16 +120,24 @@ void Frames(benchmark::State& state) {
     for (const std::size_t tile : tiles)
         bytesPerFrame += std::size_t{grid.tile(tile).width} * grid.tile(tile).height * layout.bytesPerPixel;
     QOpenGLFunctions_2_1& gl = functionsOf(shown.view);
-    for (auto _ : state) {
+    const auto drawFrame = [&] {
         for (const std::size_t tile : tiles) record.tilehaschanged[tile].store(1);
         record.screenhaschanged.store(1);
-        const auto start = Clock::now();
         shown.view.makeCurrent();
         shown.renderer->render(shown.view);
         gl.glFinish();
+    };
+    // The first upload into textures that have been drawn from faults in their whole storage
+    // page by page (Mesa), once per texture grid: that frame is not the steady state.
+    drawFrame();
+    const double cpuBefore = processCpuSeconds();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        drawFrame();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
     shown.renderer->stopTimer();
+    state.counters["process CPU ms"] = perIteration(state, processCpuSeconds() - cpuBefore);
     state.counters["tiles"] = static_cast<double>(tiles.size());
     state.counters["upload MB/s"] =
         benchmark::Counter(static_cast<double>(bytesPerFrame) * static_cast<double>(state.iterations()) / 1e6,
@@ -149,6 +173,55 @@ void OneTextureUpload(benchmark::State& state) {
     const double bytes = double{frameWidth} * frameHeight * layout.bytesPerPixel;
     state.counters["upload MB/s"] =
         benchmark::Counter(bytes * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+// A whole-framebuffer texture drawn as one quad over the whole window, then glFinish: what the
+// OpenGL implementation takes to draw a window of this size, uploads aside.
+void BareTexturedQuad(benchmark::State& state) {
+    const ScreenLayout& layout = layoutFor(state.range(0));
+    ShownFramebuffer shown(layout);
+    if (!shown.ready) {
+        state.SkipWithError("no frames on this display");
+        return;
+    }
+    skiffscreen& record = *shown.screen->screenstruct();
+    QOpenGLFunctions_2_1& gl = functionsOf(shown.view);
+    const GLenum type = layout.bytesPerPixel == 2 ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_INT_8_8_8_8_REV;
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    // The filter the renderer chose for this layout's tiles.
+    const GLint filter = shown.renderer->shader() != 0 ? GL_NEAREST : GL_LINEAR;
+    gl.glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, filter);
+    gl.glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, filter);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, record.bytesperrow / layout.bytesPerPixel);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    gl.glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, frameWidth, frameHeight, 0, GL_BGRA, type,
+                    record.localmemory);
+    gl.glFinish();
+    constexpr float right = frameWidth;
+    constexpr float bottom = frameHeight;
+    const double cpuBefore = processCpuSeconds();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        shown.view.makeCurrent();
+        gl.glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+        gl.glBegin(GL_QUADS);
+        gl.glTexCoord2f(0, bottom);
+        gl.glVertex2f(0, bottom);
+        gl.glTexCoord2f(right, bottom);
+        gl.glVertex2f(right, bottom);
+        gl.glTexCoord2f(right, 0);
+        gl.glVertex2f(right, 0);
+        gl.glTexCoord2f(0, 0);
+        gl.glVertex2f(0, 0);
+        gl.glEnd();
+        gl.glFinish();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["process CPU ms"] = perIteration(state, processCpuSeconds() - cpuBefore);
+    shown.renderer->stopTimer();
+    gl.glDeleteTextures(1, &texture);
 }
 
 void MemcpyOfTheFramebuffer(benchmark::State& state) {
@@ -251,23 +324,18 @@ void IdleConnectedScreen(benchmark::State& state) {
     auto renderer = std::make_unique<SkiffRenderer>(session.screenObject(), view);
     view.showAsWindow(1280, 800);
     platform::spinEventLoopUntil([&] { return renderer->openglhasbeensetup() && !renderer->frames().timerRunning(); });
-    const auto cpuSeconds = [] {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    };
     double cpu = 0;
     double seconds = 0;
     int passes = 0;
     view.setPassListener([&] { ++passes; });
     for (auto _ : state) {
-        const double before = cpuSeconds();
+        const double before = processCpuSeconds();
         QElapsedTimer elapsed;
         elapsed.start();
         QEventLoop loop;
         QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
-        cpu = cpuSeconds() - before;
+        cpu = processCpuSeconds() - before;
         seconds = static_cast<double>(elapsed.elapsed()) / 1000.0;
         state.SetIterationTime(seconds);
     }
@@ -278,23 +346,39 @@ void IdleConnectedScreen(benchmark::State& state) {
     renderer.reset();
 }
 
+// Fixed iteration counts: on a software renderer under load a frame can take a second, and each
+// pass of a contention case sets up an engine and a window besides; letting the library grow the
+// count until a minimum time is reached would call each set-up again and again.
+constexpr int frameIterations = 20;
+constexpr int copyIterations = 200;
+constexpr int contentionPasses = 5;
+
 void registerBenchmarks() {
     for (const std::int64_t bits : {32, 16}) {
         for (const std::int64_t share : {100, 10, 1}) {
             benchmark::RegisterBenchmark("Frames", Frames)
                 ->Args({bits, share})
                 ->ArgNames({"bits", "tiles%"})
+                ->Iterations(frameIterations)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
+        benchmark::RegisterBenchmark("Frames/Baseline/BareTexturedQuad", BareTexturedQuad)
+            ->Arg(bits)
+            ->ArgName("bits")
+            ->Iterations(frameIterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Frames/Baseline/OneTexSubImage2D", OneTextureUpload)
             ->Arg(bits)
             ->ArgName("bits")
+            ->Iterations(copyIterations)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Frames/Baseline/Memcpy", MemcpyOfTheFramebuffer)
             ->Arg(bits)
             ->ArgName("bits")
+            ->Iterations(copyIterations)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
@@ -312,16 +396,15 @@ void registerBenchmarks() {
     }
     for (const char* take : {"hextile", "zrle"}) {
         const std::string name = std::string("Contention/XvncScroll/") + take;
-        benchmark::RegisterBenchmark((name + "/NoRenderer").c_str(), Contention, take, Drawing::none)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/RendererAtItsRate").c_str(), Contention, take, Drawing::atItsRate)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/RendererFrameAfterFrame").c_str(), Contention, take,
-                                     Drawing::frameAfterFrame)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        const std::pair<const char*, Drawing> cases[] = {{"/NoRenderer", Drawing::none},
+                                                         {"/RendererAtItsRate", Drawing::atItsRate},
+                                                         {"/RendererFrameAfterFrame", Drawing::frameAfterFrame}};
+        for (const auto& [suffix, drawing] : cases) {
+            benchmark::RegisterBenchmark((name + suffix).c_str(), Contention, take, drawing)
+                ->Iterations(contentionPasses)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::RegisterBenchmark("IdleCost/XvncConnected", IdleConnectedScreen)
         ->Iterations(1)
