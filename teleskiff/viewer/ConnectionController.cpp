@@ -300,7 +300,9 @@ void ConnectionController::connectionStatusDidChange(const platform::Notificatio
 void ConnectionController::mirrorStatus(const HostEntryHandle& entry, const Value& userInfo) {
     const Value* number = userInfo.find(QBXConnectionNotificationStatusNumber);
     const std::int64_t status = number != nullptr ? number->toInteger() : 0;
-    const bool kept = status == -2 || status == -1 || status == 1;
+    // Only the states of a connection under way are kept; an ended or closed one leaves no number.
+    const auto is = [status](ConnectionStatus state) { return status == static_cast<std::int64_t>(state); };
+    const bool kept = is(ConnectionStatus::connecting) || is(ConnectionStatus::trying) || is(ConnectionStatus::connected);
     entry->setValue(PreferenceKeys::connectionStatus, kept ? *number : Value());
     const Value* text = userInfo.find(QBXConnectionNotificationStatusString);
     entry->setValue(PreferenceKeys::connectionStatusText, text != nullptr ? *text : Value());

@@ -90,7 +90,7 @@ TEST_F(ControllerWithoutServerTest, AnotherTransportsStatusIsNotMirrored) {
     const std::shared_ptr<ConnectionController> controller = makeController(loopbackHostSettings("quiet", 5999));
     ASSERT_TRUE(controller);
     const std::unique_ptr<NetworkConnection> other = NetworkConnection::withHosts({"127.0.0.1"}, 5999);
-    other->updateStatus(-1, "someone else's");
+    other->updateStatus(ConnectionStatus::trying, "someone else's");
     EXPECT_FALSE(entry->contains(PreferenceKeys::connectionStatusText));
 }
 
