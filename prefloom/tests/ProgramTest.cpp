@@ -17,6 +17,13 @@
 #include <string>
 #include <thread>
 
+// Where the build put the defaults command (defined in a source the build makes).
+extern const char* const defaultsToolPath;
+// Where the build put the Prefloom program (defined in a source the build makes).
+extern const char* const prefloomProgramPath;
+// Where the build put the runtime library Prefloom loads (defined in a source the build makes).
+extern const char* const forgekitrtLibraryPath;
+
 namespace prefloom::testing {
 namespace {
 
@@ -26,14 +33,14 @@ using platform::testpeers::PeerProcess;
 using platform::testpeers::runCommand;
 using namespace std::chrono_literals;
 
-const fs::path builtProgram = PREFLOOM_PROGRAM_PATH;
+const fs::path builtProgram = prefloomProgramPath;
 
 // Copies the program, its library and the defaults command into <folder>/bin, as the program
 // is delivered; without the Resources folder.
 fs::path copyOfBin(const fs::path& folder) {
     const fs::path bin = folder / "bin";
     fs::create_directories(bin);
-    for (const char* file : {PREFLOOM_PROGRAM_PATH, FORGEKITRT_LIBRARY_PATH, DEFAULTS_TOOL_PATH})
+    for (const char* file : {prefloomProgramPath, forgekitrtLibraryPath, defaultsToolPath})
         fs::copy_file(file, bin / fs::path(file).filename());
     return bin / "prefloom";
 }

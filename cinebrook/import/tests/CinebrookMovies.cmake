@@ -12,8 +12,8 @@
 #   half-second.mp4    0.5 s, 160x120
 #   hundred-seconds.mp4 100 s, 64x48, one frame a second
 #
-# cinebrook_require_movies(TARGET) gives a suite_test TARGET the define CINEBROOK_TEST_MOVIES
-# (the folder) and makes each of its tests require the fixture. Call it in the folder where
+# cinebrook_require_movies(TARGET) makes each test of a suite_test TARGET require the fixture;
+# the target finds the files with cinebrook::testing::testMovie (cinebrook_test_movies). Call it in the folder where
 # the target's suite_test is, after it. Included once, by cinebrook/CMakeLists.txt, so that
 # the tests of every Cinebrook folder can require the fixture.
 set(CINEBROOK_TEST_MOVIES_DIR ${CMAKE_BINARY_DIR}/cinebrook-movies)
@@ -23,7 +23,6 @@ add_test(NAME cinebrook_movies_setup
 set_tests_properties(cinebrook_movies_setup PROPERTIES FIXTURES_SETUP cinebrook_movies TIMEOUT 120 LABELS cinebrook)
 
 function(cinebrook_require_movies target)
-  target_compile_definitions(${target} PRIVATE CINEBROOK_TEST_MOVIES="${CINEBROOK_TEST_MOVIES_DIR}")
   # The test names are known only once the tests are listed from the built program; that
   # listing leaves them in ${target}_TESTS for the include files that come after it.
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_requires_movies.cmake)

@@ -20,12 +20,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Where the build put the folder of test movies (defined in a source the build makes).
+extern const char* const cinebrookTestMovies;
+
 namespace {
 
 namespace fs = std::filesystem;
 using platform::movie::MovieFile;
 
-fs::path testMovie(const std::string& name) { return fs::path(CINEBROOK_TEST_MOVIES) / name; }
+fs::path testMovie(const std::string& name) { return fs::path(cinebrookTestMovies) / name; }
 
 struct FactsCase {
     const char* file;

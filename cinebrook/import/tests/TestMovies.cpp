@@ -4,9 +4,12 @@
 
 #include <QFile>
 
+// Where the build put the folder of test movies (defined in a source the build makes).
+extern const char* const cinebrookTestMovies;
+
 namespace cinebrook::testing {
 
-std::filesystem::path testMovie(const std::string& name) { return std::filesystem::path(CINEBROOK_TEST_MOVIES) / name; }
+std::filesystem::path testMovie(const std::string& name) { return std::filesystem::path(cinebrookTestMovies) / name; }
 
 QImage movieFrameImage(const std::filesystem::path& movie, double seconds) {
     std::string reason;

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+// Where the build put the preferences peer program (defined in a source the build makes).
+extern const char* const cinebrookPreferencesPeer;
+
 namespace cinebrook::testing {
 namespace {
 
@@ -132,7 +135,7 @@ TEST_F(FreshUserTest, StoreFolderIsCinebrookInTheDataFolder) {
 
 std::string readInAnotherProcess(const char* type, const char* key) {
     auto result = platform::testpeers::runCommand(
-        {"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(), CINEBROOK_PREFERENCES_PEER, type, key});
+        {"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(), cinebrookPreferencesPeer, type, key});
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     return result.output;
 }

@@ -31,6 +31,9 @@
 #include <sstream>
 #include <string>
 
+// Where the build put the player window peer program (defined in a source the build makes).
+extern const char* const cinebrookPlayerWindowPeer;
+
 namespace cinebrook::testing {
 namespace {
 
@@ -374,7 +377,7 @@ TEST_F(PlayerControllerTest, BothWindowsShowOneSetOfMenusEnabledByThePlayersStat
 std::string restoredInAnotherProcess() {
     auto result = platform::testpeers::runCommand({"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(),
                                                    "XDG_DATA_HOME=" + privateDataFolder().toStdString(),
-                                                   "QT_QPA_PLATFORM=offscreen", CINEBROOK_PLAYER_WINDOW_PEER});
+                                                   "QT_QPA_PLATFORM=offscreen", cinebrookPlayerWindowPeer});
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);)

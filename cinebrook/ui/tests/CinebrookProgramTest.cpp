@@ -25,6 +25,11 @@
 #include <sstream>
 #include <thread>
 
+// Where the build put the Cinebrook program (defined in a source the build makes).
+extern const char* const cinebrookProgram;
+// Where the build put the folder of test movies (defined in a source the build makes).
+extern const char* const cinebrookTestMovies;
+
 namespace cinebrook::testing {
 namespace {
 
@@ -56,7 +61,7 @@ protected:
         std::filesystem::create_directories(runtimeFolder(runtime));
         ::chmod(runtimeFolder(runtime).c_str(), 0700);
         return std::make_unique<PeerProcess>(PeerProcess::Options{
-            {CINEBROOK_PROGRAM},
+            {cinebrookProgram},
             {"HOME=" + home().string(), "XDG_DATA_HOME=" + base + "/data", "XDG_CONFIG_HOME=" + base + "/config",
              "XDG_RUNTIME_DIR=" + runtimeFolder(runtime).string(), "DISPLAY=" + xvfb_->displayName(),
              "QT_QPA_PLATFORM=xcb"},
@@ -68,7 +73,7 @@ protected:
     std::filesystem::path movieFolder(bool withSkippedFile) {
         const std::filesystem::path folder = scratch_.path() / "movies";
         std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(CINEBROOK_TEST_MOVIES "/clip.mp4", folder / "clip.mp4",
+        std::filesystem::copy_file(std::filesystem::path(cinebrookTestMovies) / "clip.mp4", folder / "clip.mp4",
                                    std::filesystem::copy_options::overwrite_existing);
         if (withSkippedFile) std::ofstream(folder / "notes.txt") << "not a movie\n";
         return folder;

@@ -33,6 +33,9 @@
 
 #include <memory>
 
+// Where the build put the table peer program (defined in a source the build makes).
+extern const char* const cinebrookTablePeer;
+
 namespace cinebrook::testing {
 namespace {
 
@@ -277,7 +280,7 @@ QString columnsLine(const QHeaderView& header) {
 
 std::string restoredInAnotherProcess() {
     auto result = platform::testpeers::runCommand({"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(),
-                                                   "QT_QPA_PLATFORM=offscreen", CINEBROOK_TABLE_PEER});
+                                                   "QT_QPA_PLATFORM=offscreen", cinebrookTablePeer});
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     // Only the peer's report: Qt may add notes of its own on the same stream.
     std::string report;

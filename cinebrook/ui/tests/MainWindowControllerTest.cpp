@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// Where the build put the main window peer program (defined in a source the build makes).
+extern const char* const cinebrookMainWindowPeer;
+
 namespace cinebrook::testing {
 namespace {
 
@@ -439,7 +442,7 @@ TEST_F(MainWindowControllerTest, WithoutStoredGeometryTheWindowIsCentred) { EXPE
 std::string restoredInAnotherProcess() {
     auto result = platform::testpeers::runCommand({"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(),
                                                    "XDG_DATA_HOME=" + privateDataFolder().toStdString(),
-                                                   "QT_QPA_PLATFORM=offscreen", CINEBROOK_MAIN_WINDOW_PEER});
+                                                   "QT_QPA_PLATFORM=offscreen", cinebrookMainWindowPeer});
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     std::istringstream lines(result.output);
     std::string restored;

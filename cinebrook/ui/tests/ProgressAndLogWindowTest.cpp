@@ -16,6 +16,9 @@
 #include <ostream>
 #include <string>
 
+// Where the build put the preferences peer program (defined in a source the build makes).
+extern const char* const cinebrookPreferencesPeer;
+
 namespace cinebrook::testing {
 namespace {
 
@@ -35,7 +38,7 @@ void closeAsTheUser(QWidget& window) {
 // The stored value as a second run of the program reads it from disk.
 QString storedInAnotherProcess(const char* key) {
     auto result = platform::testpeers::runCommand(
-        {"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(), CINEBROOK_PREFERENCES_PEER, "string", key});
+        {"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(), cinebrookPreferencesPeer, "string", key});
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     return QString::fromStdString(result.output).trimmed();
 }

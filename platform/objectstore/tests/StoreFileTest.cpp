@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Where the build put the object store test peer program (defined in a source the build makes).
+extern const char* const objectStoreTestPeer;
+
 namespace platform::objectstore::testing {
 namespace {
 
@@ -16,7 +19,7 @@ using platform::testpeers::findProgram;
 using platform::testpeers::runCommand;
 
 CommandResult runPeer(const QStringList& arguments) {
-    std::vector<std::string> command{OBJECTSTORE_TEST_PEER};
+    std::vector<std::string> command{objectStoreTestPeer};
     for (const QString& argument : arguments) command.push_back(argument.toStdString());
     return runCommand(command);
 }

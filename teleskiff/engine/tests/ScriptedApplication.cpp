@@ -2,10 +2,13 @@
 
 #include <stdexcept>
 
+// Where the build put Teleskiff's resource folder in the checkout (defined in a source the build makes).
+extern const char* const teleskiffResourcesDir;
+
 namespace teleskiff {
 
 std::filesystem::path ScriptedApplication::shippedAuthenticationMethods() {
-    return std::filesystem::path(TELESKIFF_RESOURCES_DIR) / (std::string(authenticationMethodsResourceName) + ".plist");
+    return std::filesystem::path(teleskiffResourcesDir) / (std::string(authenticationMethodsResourceName) + ".plist");
 }
 
 void ScriptedApplication::setAuthenticationMethods(platform::plist::Dictionary methods) {

@@ -50,7 +50,7 @@ TightRectangleWriter::Bytes TightRectangleWriter::deflated(const Bytes& plain, s
     deflater.avail_out = static_cast<uInt>(compressed.size());
     if (deflate(&deflater, Z_SYNC_FLUSH) != Z_OK || deflater.avail_in != 0)
         throw std::runtime_error("deflate did not take the data");
-    compressed.resize(compressed.size() - deflater.avail_out);
+    compressed.erase(compressed.end() - deflater.avail_out, compressed.end());  // the unused tail
     return compressed;
 }
 

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// Where the build put Teleskiff's resource folder in the checkout (defined in a source the build makes).
+extern const char* const teleskiffResourcesDir;
+
 namespace platform::plist {
 // Failures show values as the log lines do.
 void PrintTo(const Value& value, std::ostream* out) { *out << teleskiff::ValueDescription::of(value); }
@@ -268,7 +271,7 @@ protected:
     void SetUp() override {
         std::string error;
         auto contents = platform::plist::PropertyListFile::read(
-            fs::path(TELESKIFF_RESOURCES_DIR) / "UserDefaults.plist", error);
+            fs::path(teleskiffResourcesDir) / "UserDefaults.plist", error);
         ASSERT_TRUE(contents && contents->asDictionary()) << error;
         defaults_ = *contents->asDictionary();
     }
@@ -340,7 +343,7 @@ TEST(ResourceFolderTest, TheBuiltProgramFindsItsPropertyLists) {
         auto contents = platform::plist::PropertyListFile::read(file, error);
         ASSERT_TRUE(contents) << file << ": " << error;
         EXPECT_TRUE(contents->asDictionary()) << file;
-        EXPECT_EQ(fileBytes(file), fileBytes(fs::path(TELESKIFF_RESOURCES_DIR) / (std::string(name) + ".plist")));
+        EXPECT_EQ(fileBytes(file), fileBytes(fs::path(teleskiffResourcesDir) / (std::string(name) + ".plist")));
     }
 }
 

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+// Where the build put Teleskiff's resource folder in the checkout (defined in a source the build makes).
+extern const char* const teleskiffResourcesDir;
+
 namespace teleskiff {
 
 namespace {
@@ -18,7 +21,7 @@ namespace {
 platform::Defaults& registerShippedDefaults() {
     platform::Defaults& preferences = TestPreferences::isolated();
     if (!UserDefaultsLoader::initialize(preferences,
-                                        std::filesystem::path(TELESKIFF_RESOURCES_DIR) / "UserDefaults.plist")) {
+                                        std::filesystem::path(teleskiffResourcesDir) / "UserDefaults.plist")) {
         throw std::runtime_error("the shipped defaults cannot be read");
     }
     return preferences;

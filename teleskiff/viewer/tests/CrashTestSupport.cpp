@@ -17,6 +17,9 @@
 #include <iterator>
 #include <stdexcept>
 
+// Where the build put the crashing program (defined in a source the build makes).
+extern const char* const teleskiffCrashingProgram;
+
 namespace teleskiff::testing {
 
 namespace {
@@ -95,7 +98,7 @@ CrashRun runCrashingProgram(const std::string& mode, int signalToSend, const std
         ::open((workingFolder / "program.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
 
     CrashRun run;
-    run.pid = platform::testpeers::spawnChild({.arguments = {TELESKIFF_CRASHING_PROGRAM, mode},
+    run.pid = platform::testpeers::spawnChild({.arguments = {teleskiffCrashingProgram, mode},
                                                .extraEnvironment = {"XDG_STATE_HOME=" + stateHome.string()},
                                                .workingDirectory = workingFolder,
                                                .outputFd = log.get(),

@@ -8,6 +8,9 @@ void platform::plist::PrintTo(const Value& value, std::ostream* out) {
     *out << teleskiff::ValueDescription::of(value);
 }
 
+// Where the build put Teleskiff's resource folder in the checkout (defined in a source the build makes).
+extern const char* const teleskiffResourcesDir;
+
 namespace teleskiff {
 
 using platform::plist::Array;
@@ -17,7 +20,7 @@ using platform::plist::Value;
 void HostListFixture::SetUp() {
     preferences_ = std::make_unique<platform::Defaults>("Teleskiff", preferencesFolder());
     ASSERT_TRUE(UserDefaultsLoader::initialize(
-        *preferences_, std::filesystem::path(TELESKIFF_RESOURCES_DIR) / "UserDefaults.plist"));
+        *preferences_, std::filesystem::path(teleskiffResourcesDir) / "UserDefaults.plist"));
 }
 
 Dictionary HostListFixture::host(const std::string& name, const std::string& addresses, Dictionary more) {

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+// Where the build put Teleskiff's resource folder in the checkout (defined in a source the build makes).
+extern const char* const teleskiffResourcesDir;
+
 namespace teleskiff {
 
 void RecordingEngineApplication::answerWithPassword(const std::string& password) {
@@ -25,7 +28,7 @@ std::vector<std::string> RecordingEngineApplication::pasteboardTexts() const {
 }
 
 platform::plist::Dictionary RecordingEngineApplication::authenticationMethods() {
-    return readAuthenticationMethods(std::filesystem::path(TELESKIFF_RESOURCES_DIR) / "VNCAuthenticationMethods.plist");
+    return readAuthenticationMethods(std::filesystem::path(teleskiffResourcesDir) / "VNCAuthenticationMethods.plist");
 }
 
 void RecordingEngineApplication::copyStringToPasteboard(const std::string& text) {

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+// Where the build put the Teleskiff program (defined in a source the build makes).
+extern const char* const teleskiffProgram;
+
 namespace teleskiff {
 namespace {
 
@@ -97,7 +100,7 @@ protected:
     void startProgram() {
         const fs::path& folder = scratch_.path();
         program_ = std::make_unique<platform::testpeers::PeerProcess>(platform::testpeers::PeerProcess::Options{
-            .arguments = {TELESKIFF_PROGRAM},
+            .arguments = {teleskiffProgram},
             .extraEnvironment = {"HOME=" + (folder / "home").string(), "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                  "XDG_CACHE_HOME=" + (folder / "cache").string(),
                                  "XDG_STATE_HOME=" + (folder / "state").string()},

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Where the build put the defaults command (defined in a source the build makes).
+extern const char* const defaultsToolPath;
+
 namespace platform {
 namespace {
 
@@ -45,7 +48,7 @@ protected:
     ToolRun run(const std::vector<std::string>& arguments) const {
         const fs::path errFile = scratch_.path() / "stderr.txt";
         std::vector<std::string> command = {"/bin/sh", "-c", "e=$1; shift; exec \"$@\" 2>\"$e\"", "sh",
-                                            errFile.string(), DEFAULTS_TOOL_PATH};
+                                            errFile.string(), defaultsToolPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         const testpeers::CommandResult result = testpeers::runCommand(command);
         return {result.exitStatus, result.output, contentsOf(errFile)};
