@@ -8,6 +8,7 @@
 #include "ImageComparison.h"
 #include "ProgramSearch.h"
 #include "ProtocolRig.h"
+#include "ReadLoopEnd.h"
 #include "RendererTestView.h"
 #include "ScratchFolder.h"
 #include "SkiffRenderer.h"
@@ -86,6 +87,9 @@ protected:
 
     // The read loop ends before the renderer stops observing the framebuffer.
     void TearDown() override {
+        if (session_) {
+            EXPECT_TRUE(endReadLoopServingTheMainThread(*session_));
+        }
         session_.reset();
         renderer_.reset();
         view_.reset();

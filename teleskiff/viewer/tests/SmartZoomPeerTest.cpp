@@ -11,6 +11,7 @@
 #include "MouseEventManager.h"
 #include "ProgramSearch.h"
 #include "ProtocolRig.h"
+#include "ReadLoopEnd.h"
 #include "ScratchFolder.h"
 #include "SmartZoomFixture.h"
 #include "ViewerSession.h"
@@ -46,6 +47,9 @@ protected:
     // The read loop ends before the renderer stops observing the framebuffer.
     void TearDown() override {
         manager_.reset();
+        if (session_) {
+            EXPECT_TRUE(endReadLoopServingTheMainThread(*session_));
+        }
         session_.reset();
         SmartZoomFixture::TearDown();
     }
