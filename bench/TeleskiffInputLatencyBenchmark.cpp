@@ -13,7 +13,7 @@
 #include "ScratchFolder.h"
 #include "SkiffOpenGLView.h"
 #include "XTestInput.h"
-#include "XvfbServer.h"
+#include "ProcessXvfb.h"
 #include "XvncWithPassword.h"
 
 #include <QApplication>
@@ -238,17 +238,8 @@ void endConnection() { sharedConnection.reset(); }
 // The connection window needs a real X display with OpenGL and XTest: the program starts its own
 // Xvfb and makes its application there.
 int main(int argc, char** argv) {
-    platform::testpeers::ScratchFolder logs;
-    std::unique_ptr<platform::testpeers::XvfbServer> xvfb;
-    try {
-        xvfb = std::make_unique<platform::testpeers::XvfbServer>(
-            logs.path() / "xvfb.log", std::vector<std::string>{"-screen", "0", "1920x1080x24"});
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << '\n';
-        return 1;
-    }
-    ::setenv("DISPLAY", xvfb->displayName().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const auto xvfb = platform::testpeers::ProcessXvfb::startOrReport();
+    if (!xvfb) return 1;
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

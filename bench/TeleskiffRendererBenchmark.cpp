@@ -26,7 +26,7 @@
 #include "ViewerSession.h"
 #include "ViewerNotifications.h"
 #include "VncPeer.h"
-#include "XvfbServer.h"
+#include "ProcessXvfb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -418,17 +418,8 @@ void registerBenchmarks() {
 // Frames need a real X display with OpenGL: the program starts its own Xvfb (1920 x 1080) and
 // makes its application there, as the display tests do.
 int main(int argc, char** argv) {
-    platform::testpeers::ScratchFolder logs;
-    std::unique_ptr<platform::testpeers::XvfbServer> xvfb;
-    try {
-        xvfb = std::make_unique<platform::testpeers::XvfbServer>(
-            logs.path() / "xvfb.log", std::vector<std::string>{"-screen", "0", "1920x1080x24"});
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << '\n';
-        return 1;
-    }
-    ::setenv("DISPLAY", xvfb->displayName().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const auto xvfb = platform::testpeers::ProcessXvfb::startOrReport();
+    if (!xvfb) return 1;
     QApplication application(argc, argv);
     teleskiff::TestPreferences::isolated();
     teleskiff::ProtocolRig::useTestPreferences();

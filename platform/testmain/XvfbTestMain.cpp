@@ -1,14 +1,9 @@
-#include "ScratchFolder.h"
-#include "XvfbServer.h"
+#include "ProcessXvfb.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <iostream>
-#include <memory>
-#include <stdexcept>
 #include <string_view>
 
 // For tests that need a real X display: OpenGL under Mesa, XTest input, the cursor as the X
@@ -33,17 +28,8 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();
     }
-    platform::testpeers::ScratchFolder logs;
-    std::unique_ptr<platform::testpeers::XvfbServer> xvfb;
-    try {
-        xvfb = std::make_unique<platform::testpeers::XvfbServer>(
-            logs.path() / "xvfb.log", std::vector<std::string>{"-screen", "0", "1920x1080x24"});
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << '\n';
-        return 1;
-    }
-    ::setenv("DISPLAY", xvfb->displayName().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const auto xvfb = platform::testpeers::ProcessXvfb::startOrReport();
+    if (!xvfb) return 1;
     int exitCode = 0;
     {
         QApplication application(argc, argv);
