@@ -13,6 +13,7 @@ if(SUITE_CCACHE)
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     set(CMAKE_C_COMPILER_LAUNCHER "${CMAKE_BINARY_DIR}/ccache-launcher")
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_BINARY_DIR}/ccache-launcher")
-    add_compile_options("-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.")
   endif()
 endif()
+# With or without the cache: installed programs name no folder of the checkout they were built in.
+add_compile_options("-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.")

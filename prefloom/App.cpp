@@ -2,16 +2,22 @@
 
 #include "MenuItemAccessors.h"
 #include "PrefloomSettings.h"
+#include "ProgramIcon.h"
 #include "QuitMenuItem.h"
 #include "ShowURL.h"
 #include "Window.h"
 #include "Window_About.h"
 
+#include <QGuiApplication>
+
 #include <stdexcept>
 
 namespace prefloom {
 
-App::App() : forgekit::Application("Prefloom", settings::version) {}
+// Every window of the program shows the program's icon, as the installed desktop entry does.
+App::App() : forgekit::Application("Prefloom", settings::version) {
+    QGuiApplication::setWindowIcon(platform::ProgramIcon::load());
+}
 
 App& App::Instance() {
     auto* app = dynamic_cast<App*>(forgekit::Application::current());

@@ -20,10 +20,10 @@ constexpr int systemTextSize = 0;
 std::optional<forgekit::Picture> madeWithForgekit;
 std::optional<forgekit::Picture> madeWithForgekitDepressed;
 
-// The resources folder lies beside the executable's folder (bin/prefloom -> Resources).
+// The program's resource folder, beside the executable's folder (bin/prefloom -> share/prefloom).
 std::optional<forgekit::Picture> resourcePicture(std::optional<forgekit::Picture>& kept, const QString& fileName) {
     if (kept) return kept;
-    const forgekit::FolderItem resources = App::Instance().executableFile().parent().parent().child("Resources");
+    const forgekit::FolderItem resources = App::Instance().resourcesFolder();
     if (resources.exists()) kept = resources.child(fileName).openAsPicture();
     return kept;
 }

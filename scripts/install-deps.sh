@@ -12,6 +12,7 @@ BUILD_PACKAGES=(
   zlib1g-dev libssl-dev libpng-dev freeglut3-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev
   libxfixes-dev libxtst-dev
   libxss-dev
+  librsvg2-bin dpkg-dev
 )
 
 TEST_PACKAGES=(
@@ -22,7 +23,7 @@ TEST_PACKAGES=(
   gnome-keyring libsecret-tools ffmpeg
   procps openssl microsocks xdotool libxml2-utils
   x11-xserver-utils x11-apps x11-xkb-utils xterm xclip ffmpegthumbnailer clang libclang-rt-14-dev
-  x11-utils xinput
+  x11-utils xinput desktop-file-utils
 )
 
 missing_packages() {

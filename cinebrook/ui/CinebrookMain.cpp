@@ -2,6 +2,7 @@
 #include "Log.h"
 #include "MainInterface.h"
 #include "PlayerWiring.h"
+#include "ProgramIcon.h"
 #include "QuitSignalHandler.h"
 #include "RunningInstance.h"
 #include "StoreFolderLock.h"
@@ -35,6 +36,7 @@ void bringForward(QWidget& window) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cinebrook"));
+    QApplication::setWindowIcon(platform::ProgramIcon::load());
     // Closing the last shown window quits through the quit sequence (LastWindowCloseWatcher).
     QApplication::setQuitOnLastWindowClosed(false);
     platform::setLogIdentity("cinebrook");

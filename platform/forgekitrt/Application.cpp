@@ -26,7 +26,8 @@ void forEachItem(MenuItem& item, const std::function<void(MenuItem&)>& visit) {
 }  // namespace
 
 Application::Application(const QString& name, const QString& version)
-    : version_(version),
+    : name_(name),
+      version_(version),
       executableFile_(std::filesystem::path(QCoreApplication::applicationFilePath().toStdString())) {
     QCoreApplication::setApplicationName(name);
     QCoreApplication::setApplicationVersion(version);
@@ -87,7 +88,9 @@ void Application::setExecutableFile(const FolderItem& file) {
     reloadLocalization();
 }
 
-FolderItem Application::resourcesFolder() const { return executableFile_.parent().parent().child("Resources"); }
+FolderItem Application::resourcesFolder() const {
+    return executableFile_.parent().parent().child("share").child(name_.toLower());
+}
 
 void Application::reloadLocalization() { localization_.load(resourcesFolder(), QLocale().uiLanguages()); }
 

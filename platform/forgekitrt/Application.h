@@ -57,7 +57,9 @@ public:
     // For a program run in the place of another, such as a test that stands in for it: the
     // executable whose folder and resources count as the program's. Reloads the translations.
     void setExecutableFile(const FolderItem& file);
-    // "Resources" in the parent of the executable's folder: bin/program -> Resources.
+    // The program's resource folder: "share/<name in lower case>" in the parent of the
+    // executable's folder (bin/prefloom -> share/prefloom for "Prefloom"), the same in a build
+    // tree and under an installation prefix.
     FolderItem resourcesFolder() const;
     // Reads the translations again from the resources folder for the current languages.
     void reloadLocalization();
@@ -79,6 +81,7 @@ protected:
 private:
     int versionPart(int index) const;
 
+    QString name_;
     QString version_;
     FolderItem executableFile_;
     Localization localization_;

@@ -74,7 +74,7 @@ TEST_F(AboutBoxTest, IsLaidOutAsDesigned) {
 TEST_F(AboutBoxTest, ThePictureSinksWhilePressed) {
     const auto normal = Window_About::Made_with_Forgekit();
     const auto pressed = Window_About::Made_with_Forgekit_depressed();
-    ASSERT_TRUE(normal && pressed) << "the pictures are built into the Resources folder beside bin/";
+    ASSERT_TRUE(normal && pressed) << "the pictures are built into share/prefloom beside bin/";
     EXPECT_EQ(normal->width(), 92);
     EXPECT_EQ(normal->height(), 110);
     EXPECT_FALSE(*normal == *pressed);

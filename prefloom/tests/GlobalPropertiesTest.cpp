@@ -99,8 +99,8 @@ TEST(GlobalPropertiesTest, UmlautsAreLettersAndQuotesStayStraight) {
 
 TEST(GlobalPropertiesTest, ATranslationChangesOnlyTheTextsItCovers) {
     platform::testpeers::ScratchFolder bundle;
-    fs::create_directories(bundle.path() / "Resources" / "translations");
-    std::ofstream(bundle.path() / "Resources" / "translations" / "de.json")
+    fs::create_directories(bundle.path() / "share" / "prefloom" / "translations");
+    std::ofstream(bundle.path() / "share" / "prefloom" / "translations" / "de.json")
         << R"({"GlobalProperties.kAbout": "Info-Fenster", "GlobalProperties.kErrorCode": "Fehler", "kTabsOnTop": "x"})";
     GermanLocale german;
     forgekit::Application application("Prefloom", "1.0.0");
@@ -114,7 +114,7 @@ TEST(GlobalPropertiesTest, ATranslationChangesOnlyTheTextsItCovers) {
     }
 }
 
-// The German table shipped in Resources/ beside bin/, where the test runs.
+// The German table shipped in share/prefloom beside bin/, where the test runs.
 TEST(GlobalPropertiesTest, TheShippedGermanTableTranslatesTheMenus) {
     GermanLocale german;
     forgekit::Application application("Prefloom", "1.0.0");

@@ -35,13 +35,15 @@ using namespace std::chrono_literals;
 
 const fs::path builtProgram = prefloomProgramPath;
 
-// Copies the program, its library and the defaults command into <folder>/bin, as the program
-// is delivered; without the Resources folder.
-fs::path copyOfBin(const fs::path& folder) {
+// Copies the program and the defaults command into <folder>/bin and its library into
+// <folder>/lib, as the program is installed; without its resource folder.
+fs::path copyOfDelivery(const fs::path& folder) {
     const fs::path bin = folder / "bin";
+    const fs::path lib = folder / "lib";
     fs::create_directories(bin);
-    for (const char* file : {prefloomProgramPath, forgekitrtLibraryPath, defaultsToolPath})
-        fs::copy_file(file, bin / fs::path(file).filename());
+    fs::create_directories(lib);
+    for (const char* file : {prefloomProgramPath, defaultsToolPath}) fs::copy_file(file, bin / fs::path(file).filename());
+    fs::copy_file(forgekitrtLibraryPath, lib / fs::path(forgekitrtLibraryPath).filename());
     return bin / "prefloom";
 }
 
@@ -115,24 +117,24 @@ TEST_F(ProgramTest, CtrlWClosesTheAboutBoxFirstThenEndsTheProgram) {
 
 TEST_F(ProgramTest, OpensWithoutItsResourcesFolder) {
     platform::testpeers::ScratchFolder delivery;
-    startProgram(copyOfBin(delivery.path()));
+    startProgram(copyOfDelivery(delivery.path()));
     EXPECT_TRUE(eventually([] { return !windowNamed("About").empty() && !windowNamed("Prefloom").empty(); }))
         << program_->logText();
     EXPECT_TRUE(program_->isRunning());
 }
 
-TEST(ProgramLayoutTest, TheProgramLoadsItsLibraryFromItsOwnFolder) {
+TEST(ProgramLayoutTest, TheProgramLoadsItsLibraryFromTheLibFolderBesideItsOwn) {
     const CommandResult dynamic = runCommand({"readelf", "-d", builtProgram.string()});
     ASSERT_EQ(dynamic.exitStatus, 0) << dynamic.output;
-    EXPECT_NE(dynamic.output.find("(RUNPATH)            Library runpath: [$ORIGIN]"), std::string::npos)
+    EXPECT_NE(dynamic.output.find("(RUNPATH)            Library runpath: [$ORIGIN/../lib]"), std::string::npos)
         << dynamic.output;
     EXPECT_EQ(dynamic.output.find("(RPATH)"), std::string::npos);
     EXPECT_NE(dynamic.output.find("Shared library: [libforgekitrt.so]"), std::string::npos);
 
     platform::testpeers::ScratchFolder delivery;
-    const fs::path copy = copyOfBin(delivery.path());
+    const fs::path copy = copyOfDelivery(delivery.path());
     const CommandResult resolved = runCommand({"ldd", copy.string()});
-    EXPECT_NE(resolved.output.find("libforgekitrt.so => " + (copy.parent_path() / "libforgekitrt.so").string()),
+    EXPECT_NE(resolved.output.find("libforgekitrt.so => " + (copy.parent_path() / "../lib/libforgekitrt.so").string()),
               std::string::npos)
         << resolved.output;
 }

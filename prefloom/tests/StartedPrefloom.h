@@ -12,7 +12,7 @@ namespace prefloom::testing {
 
 // Prefloom started in the test process as its entry point starts it, without the event loop,
 // in English whatever the machine's language. By default the program counts as installed where
-// the test binary is: in bin/, beside the `defaults` command and ../Resources. Destroying it
+// the test binary is: in bin/, beside the `defaults` command, with ../share/prefloom. Destroying it
 // destroys the application object and every window.
 class StartedPrefloom {
 public:

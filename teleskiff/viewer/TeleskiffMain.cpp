@@ -7,6 +7,7 @@
 #include "HostListWindow.h"
 #include "MainInterface.h"
 #include "ProcessStart.h"
+#include "ProgramIcon.h"
 #include "QBXCrashReporter.h"
 #include "QBXDialogAlertPresenter.h"
 #include "UserDefaultsLoader.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Teleskiff");
+    QApplication::setWindowIcon(platform::ProgramIcon::load());
     if (!UserDefaultsLoader::initialize()) std::fputs("Teleskiff: the preference defaults cannot be read\n", stderr);
     platform::Defaults& preferences = UserDefaultsLoader::preferences();
 

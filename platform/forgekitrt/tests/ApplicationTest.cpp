@@ -40,10 +40,10 @@ TEST(ApplicationTest, IsTheCurrentApplicationForItsLife) {
     EXPECT_EQ(Application::current(), nullptr);
 }
 
-TEST(ApplicationTest, FindsItsResourcesBesideTheExecutablesFolder) {
+TEST(ApplicationTest, FindsItsResourcesInTheShareFolderBesideTheExecutablesFolder) {
     Application application("Paths", "1.0.0");
     application.setExecutableFile(FolderItem("/opt/tool/bin/tool"));
-    EXPECT_EQ(application.resourcesFolder().path(), fs::path("/opt/tool/Resources"));
+    EXPECT_EQ(application.resourcesFolder().path(), fs::path("/opt/tool/share/paths"));
 }
 
 TEST(ApplicationTest, AnExceptionFromAHandlerQuitsWithStatusOne) {
@@ -57,8 +57,8 @@ TEST(ApplicationTest, AnExceptionFromAHandlerQuitsWithStatusOne) {
 
 TEST(ApplicationTest, LocalizedStringsComeFromTheProgramsResources) {
     platform::testpeers::ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "Resources" / "translations");
-    std::ofstream(scratch.path() / "Resources" / "translations" / "fr.json") << R"({"Module.kGreeting": "Salut"})";
+    fs::create_directories(scratch.path() / "share" / "localized" / "translations");
+    std::ofstream(scratch.path() / "share" / "localized" / "translations" / "fr.json") << R"({"Module.kGreeting": "Salut"})";
     EXPECT_EQ(System::localizedString("Module.kGreeting", "Hello"), "Hello");
 
     const QLocale previous;

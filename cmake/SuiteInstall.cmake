@@ -1,0 +1,43 @@
+# Installing the programs as desktop programs: `cmake --install <build> --prefix P` lays out
+#   P/bin                 the programs and the `defaults` command
+#   P/lib                 libforgekitrt.so, found by Prefloom through its RUNPATH $ORIGIN/../lib
+#   P/share/<program>     a program's resource files (Teleskiff's property lists, Prefloom's
+#                         pictures and translations)
+#   P/share/applications  one desktop entry per program
+#   P/share/icons/hicolor each program's icon, drawn as SVG and rendered to PNG at 48, 128 and 256
+# The build tree has the same layout below the build folder, so each program finds its files
+# through one lookup relative to its own executable, wherever it runs from.
+set(SUITE_INSTALL_BINDIR bin)
+set(SUITE_INSTALL_LIBDIR lib)
+set(SUITE_INSTALL_DATADIR share)
+set(SUITE_ICON_SIZES 48 128 256)
+
+# suite_desktop_program(TARGET ICON file.svg DESKTOP_ENTRY file.desktop): installs the program
+# TARGET with its desktop entry and its icon (named after TARGET, as the entry's Icon= names it),
+# and compiles the icon's PNGs into the program under ":/program-icon/<size>.png", where
+# platform::ProgramIcon finds them for the program's windows.
+function(suite_desktop_program target)
+  cmake_parse_arguments(ARG "" "ICON;DESKTOP_ENTRY" "" ${ARGN})
+  get_filename_component(svg "${ARG_ICON}" ABSOLUTE)
+  find_program(SUITE_RSVG_CONVERT rsvg-convert REQUIRED)
+  set(hicolor "${CMAKE_BINARY_DIR}/${SUITE_INSTALL_DATADIR}/icons/hicolor")
+  set(pngs)
+  foreach(size IN LISTS SUITE_ICON_SIZES)
+    set(png "${hicolor}/${size}x${size}/apps/${target}.png")
+    add_custom_command(OUTPUT "${png}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${hicolor}/${size}x${size}/apps"
+      COMMAND "${SUITE_RSVG_CONVERT}" --width ${size} --height ${size} --output "${png}" "${svg}"
+      DEPENDS "${svg}"
+      COMMENT "Rendering ${target}'s icon at ${size}x${size}"
+      VERBATIM)
+    set_source_files_properties("${png}" PROPERTIES QT_RESOURCE_ALIAS "${size}.png")
+    install(FILES "${png}" DESTINATION "${SUITE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+    list(APPEND pngs "${png}")
+  endforeach()
+  qt_add_resources(${target} "${target}_program_icon" PREFIX /program-icon FILES ${pngs})
+  target_link_libraries(${target} PRIVATE platform_programicon)
+
+  install(TARGETS ${target} RUNTIME DESTINATION "${SUITE_INSTALL_BINDIR}")
+  install(FILES "${svg}" DESTINATION "${SUITE_INSTALL_DATADIR}/icons/hicolor/scalable/apps" RENAME "${target}.svg")
+  install(FILES "${ARG_DESKTOP_ENTRY}" DESTINATION "${SUITE_INSTALL_DATADIR}/applications" RENAME "${target}.desktop")
+endfunction()
