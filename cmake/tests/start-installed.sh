@@ -59,7 +59,7 @@ if [ "$hide" = yes ]; then
   mount -t tmpfs -o size=16k,mode=0555 suite-build-hidden "$build" || fail "the build tree cannot be hidden"
   if [ -z "$(ls -A "$build")" ]; then pass "the build tree $build is hidden"; else fail "the build tree is still visible"; fi
 else
-  echo "note: no mount namespace here, so the build tree stays visible (the checks of installed paths still hold)"
+  echo "note: started without --hide: $build is not hidden by this script"
 fi
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
