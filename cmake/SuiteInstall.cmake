@@ -5,6 +5,7 @@
 #                         pictures and translations)
 #   P/share/applications  one desktop entry per program
 #   P/share/icons/hicolor each program's icon, drawn as SVG and rendered to PNG at 48, 128 and 256
+#   P/share/doc/teleskiff-suite/copyright (SuitePackage.cmake)
 # The build tree has the same layout below the build folder, so each program finds its files
 # through one lookup relative to its own executable, wherever it runs from.
 set(SUITE_INSTALL_BINDIR bin)
