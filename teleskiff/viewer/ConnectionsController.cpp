@@ -40,8 +40,13 @@ constexpr std::int64_t panelcastConnectionType = 2;
 
 ConnectionsController::ConnectionsController(MainInterface& interface, platform::Defaults& preferences,
                                              EngineApplication& application, Beeper& beeper,
-                                             QBXAlertPresenter& alerts)
-    : interface_(interface), preferences_(preferences), application_(application), beeper_(beeper), alerts_(alerts) {
+                                             QBXAlertPresenter& alerts, platform::bonjour::DiscoveryBackend& discovery)
+    : interface_(interface),
+      preferences_(preferences),
+      application_(application),
+      beeper_(beeper),
+      alerts_(alerts),
+      discovery_(discovery) {
     // The Option key of the connect command is read when the command is given: a click, a
     // double click or Return.
     connect(interface_.connectButton(), &QAbstractButton::clicked, this,
@@ -61,16 +66,23 @@ ConnectionsController::ConnectionsController(MainInterface& interface, platform:
                                     if (const HostEntryHandle entry = entryFor(object)) bonjourNotification(entry);
                                 });
                             });
+    setPreferenceHandler(PreferenceKeys::bonjourDisabled, [this] { setupBonjour(); });
 }
 
 ConnectionsController::~ConnectionsController() = default;
 
 // ---- launch and quit --------------------------------------------------------------------------
 
-void ConnectionsController::applicationDidFinishLaunching() { QBXCrashReporter::testForCrash(alerts_); }
+void ConnectionsController::applicationDidFinishLaunching() {
+    QBXCrashReporter::testForCrash(alerts_);
+    bonjourDetector_ = std::make_unique<BonjourDetection>(interface_.hostArrayController(), discovery_);
+    observePreferences();
+    setupBonjour();
+}
 
 bool ConnectionsController::applicationWillTerminate() {
     preferences_.synchronize();
+    if (bonjourDetector_) bonjourDetector_->stop();
     closeOpenQuestions();
     platform::NotificationCenter::defaultCenter().post(QBXApplicationWillTerminateNotification, qApp);
     LiveConnectionControllers::disconnectAll();
@@ -102,6 +114,22 @@ void ConnectionsController::observeValueForKeyPath(const std::string& key) {
 
 void ConnectionsController::setPreferenceHandler(const std::string& key, std::function<void()> handler) {
     preferenceHandlers_[key] = std::move(handler);
+}
+
+void ConnectionsController::observePreferences() {
+    for (const char* key : observedPreferences) {
+        preferenceObservers_.push_back(
+            std::make_unique<PreferenceObserver>(preferences_, key, [this, key] { observeValueForKeyPath(key); }));
+    }
+}
+
+void ConnectionsController::setupBonjour() {
+    if (!bonjourDetector_) return;
+    if (preferences_.boolForKey(PreferenceKeys::bonjourDisabled)) {
+        bonjourDetector_->stop();
+    } else {
+        bonjourDetector_->start();
+    }
 }
 
 // ---- window visibility ------------------------------------------------------------------------

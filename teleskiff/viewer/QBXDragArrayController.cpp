@@ -122,6 +122,8 @@ void QBXDragArrayController::objectDidEndEditing(BoundEditor* editor) {
         const std::vector<HostEntryHandle> waiting = std::move(addArray_);
         addArray_.clear();
         addObjects(waiting);
+        // Another editor still open holds them back again.
+        if (!isEditing()) emit heldObjectsAdded(waiting);
     }
     const std::vector<HostEntryHandle> kept = std::move(selectedObjectsDuringEditing_);
     selectedObjectsDuringEditing_.clear();

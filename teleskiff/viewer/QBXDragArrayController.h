@@ -94,6 +94,8 @@ public:
 
 signals:
     void selectionChanged();
+    // Additions held back during an edit are in the list now.
+    void heldObjectsAdded(const std::vector<teleskiff::HostEntryHandle>& entries);
 
 private:
     void endProcessUnlessOnMainThread();

@@ -2,6 +2,7 @@
 // thread or window, the preference defaults with the cleaned host list, then the host list
 // window and the event loop. Quitting ends every connection before the process goes.
 
+#include "AvahiBackend.h"
 #include "Beeper.h"
 #include "ConnectionsController.h"
 #include "HostListWindow.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     MainInterface interface(preferences);
     ViewerEngineApplication engineApplication;
     QBXDialogAlertPresenter alerts;
-    ConnectionsController controller(interface, preferences, engineApplication, Beeper::system(), alerts);
+    platform::bonjour::AvahiBackend discovery;
+    ConnectionsController controller(interface, preferences, engineApplication, Beeper::system(), alerts, discovery);
     interface.serverListWindow().show();
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
 

@@ -1,6 +1,8 @@
 // The application controller, offscreen: the connect command with and without Alt against Xvnc,
-// its beeps and log lines, a host that cannot be resolved, and discovery's autoconnect choice.
+// its beeps and log lines, a host that cannot be resolved, discovery's autoconnect choice, and
+// the launch's preferences and discovery over a scripted daemon.
 
+#include "BoundEditor.h"
 #include "ConnectionTestSupport.h"
 #include "ConnectionsController.h"
 #include "CountingBeeper.h"
@@ -14,11 +16,16 @@
 #include "ProgramSearch.h"
 #include "QBXDragArrayController.h"
 #include "RecordingEngineApplication.h"
+#include "ScriptedDiscoveryBackend.h"
+#include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 #include "ScriptedAlertPresenter.h"
 #include "XvncWithPassword.h"
 
 #include <QCoreApplication>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +72,8 @@ protected:
     RecordingEngineApplication application;
     CountingBeeper beeper;
     testing::ScriptedAlertPresenter alerts;
-    ConnectionsController controller{interface, preferences, application, beeper, alerts};
+    platform::bonjour::ScriptedDiscoveryBackend discovery;
+    ConnectionsController controller{interface, preferences, application, beeper, alerts, discovery};
 };
 
 // ---- the connect command ----------------------------------------------------------------------
@@ -223,6 +231,139 @@ INSTANTIATE_TEST_SUITE_P(
         AutoconnectCase{"NegativeIndex", {{PreferenceKeys::bonjourConnectionActionIndex, -1}}, {}, false, false},
         AutoconnectCase{"EntryAlreadyConnecting", {{PreferenceKeys::connectionStatus, -2}}, {}, true, false}),
     [](const ::testing::TestParamInfo<AutoconnectCase>& info) { return std::string(info.param.name); });
+
+// ---- launch, preferences and discovery ---------------------------------------------------------
+
+const platform::bonjour::ServiceInstance officeScreen{{"Office screen", "_rfb._tcp", "local"}, 1,
+                                                       platform::bonjour::IpProtocol::IPv4};
+
+// Named "localhost", which the resolver answers from the hosts file: a connection that tries the
+// name after the address never asks the network.
+platform::bonjour::ResolvedService officeOn(std::uint16_t port) {
+    platform::bonjour::ResolvedAddress loopback{AF_INET, std::vector<std::uint8_t>(4), port, {}};
+    inet_pton(AF_INET, "127.0.0.1", loopback.bytes.data());
+    return {"localhost", {loopback}, {}};
+}
+
+class Editor : public BoundEditor {
+public:
+    void commitEditing() override {}
+};
+
+class LaunchTest : public ConnectionsControllerTest {
+protected:
+    void SetUp() override {
+        ConnectionsControllerTest::SetUp();
+        preferences.removeValue(PreferenceKeys::bonjourDisabled);
+    }
+
+    void TearDown() override {
+        ConnectionsControllerTest::TearDown();
+        for (const char* key : {PreferenceKeys::bonjourDisabled, PreferenceKeys::bonjourConnectionActionIndex,
+                                PreferenceKeys::allowReverseConnection, PreferenceKeys::allowReversePortMapping})
+            preferences.removeValue(key);
+    }
+
+    std::vector<std::string> browsing() const { return discovery.browsedTypes(); }
+
+    // The crash check finds no report: no alert waits.
+    const platform::testpeers::ScratchFolder stateHome;
+    const ScopedEnvironment stateHomeVariable{"XDG_STATE_HOME", stateHome.path().string()};
+    const std::vector<std::string> bothTypes{"_rfb._tcp", "_vnc._tcp"};
+    // The keys whose handlers ran; the handlers live as long as the controller.
+    std::vector<std::string> handled;
+};
+
+TEST_F(LaunchTest, NoDiscoveryBeforeLaunchThenAsBonjourdisabledSaysFromLaunchOn) {
+    controller.setupBonjour();
+    EXPECT_EQ(controller.bonjourDetector(), nullptr);
+    EXPECT_TRUE(browsing().empty());
+
+    controller.applicationDidFinishLaunching();
+    EXPECT_EQ(browsing(), bothTypes);
+
+    preferences.setValue(PreferenceKeys::bonjourDisabled, true);
+    EXPECT_TRUE(waitUntil([&] { return browsing().empty(); }));
+    preferences.setValue(PreferenceKeys::bonjourDisabled, false);
+    EXPECT_TRUE(waitUntil([&] { return browsing() == bothTypes; }));
+}
+
+TEST_F(LaunchTest, DisabledAtLaunchDiscoveryWaitsForThePreference) {
+    preferences.setValue(PreferenceKeys::bonjourDisabled, true);
+    controller.applicationDidFinishLaunching();
+    ASSERT_NE(controller.bonjourDetector(), nullptr);
+    EXPECT_TRUE(browsing().empty());
+
+    preferences.setValue(PreferenceKeys::bonjourDisabled, false);
+    EXPECT_TRUE(waitUntil([&] { return browsing() == bothTypes; }));
+}
+
+TEST_F(LaunchTest, EachFollowedPreferenceRunsItsHandlerFromLaunchOn) {
+    for (const char* key : {PreferenceKeys::allowReverseConnection, PreferenceKeys::allowReversePortMapping}) {
+        controller.setPreferenceHandler(key, [this, key] { handled.push_back(key); });
+    }
+    preferences.setValue(PreferenceKeys::allowReverseConnection, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handled.empty());
+
+    controller.applicationDidFinishLaunching();
+    preferences.setValue(PreferenceKeys::allowReverseConnection, false);
+    preferences.setValue(PreferenceKeys::allowReversePortMapping, true);
+    preferences.setValue(PreferenceKeys::smartZoomEnabled, false);
+    EXPECT_TRUE(waitUntil([&] { return handled.size() == 2; }));
+    EXPECT_EQ(handled, (std::vector<std::string>{PreferenceKeys::allowReverseConnection,
+                                                 PreferenceKeys::allowReversePortMapping}));
+    preferences.removeValue(PreferenceKeys::smartZoomEnabled);
+}
+
+TEST_F(LaunchTest, TurningDiscoveryOffHidesDiscoveredEntriesAndClearsTheirImages) {
+    controller.applicationDidFinishLaunching();
+    discovery.announce(officeScreen);
+    discovery.answer(officeScreen, officeOn(5900));
+    QBXDragArrayController& hosts = interface.hostArrayController();
+    ASSERT_EQ(hosts.arrangedObjects().size(), 1U);
+    const HostEntryHandle entry = hosts.arrangedObjects().front();
+    EXPECT_TRUE(entry->contains(PreferenceKeys::connectionImage));
+
+    preferences.setValue(PreferenceKeys::bonjourDisabled, true);
+    EXPECT_TRUE(waitUntil([&] { return hosts.arrangedObjects().empty(); }));
+    EXPECT_FALSE(entry->contains(PreferenceKeys::connectionImage));
+    EXPECT_EQ(hosts.contentObjects(), std::vector<HostEntryHandle>{entry});
+}
+
+TEST_F(LaunchTest, QuitStopsDiscovery) {
+    controller.applicationDidFinishLaunching();
+    discovery.announce(officeScreen);
+    discovery.answer(officeScreen, officeOn(5900));
+    const HostEntryHandle entry = interface.hostArrayController().contentObjects().at(0);
+
+    EXPECT_TRUE(controller.applicationWillTerminate());
+
+    EXPECT_TRUE(browsing().empty());
+    EXPECT_FALSE(entry->contains(PreferenceKeys::connectionImage));
+}
+
+// A server found while an entry is being edited is connected once its entry is in the list.
+TEST_F(LaunchTest, AutoconnectOfAServerFoundDuringAnEditWaitsForTheEditsEnd) {
+    preferences.setValue(PreferenceKeys::bonjourConnectionActionIndex, 1);  // "Autoconnect"
+    controller.applicationDidFinishLaunching();
+    Editor editor;
+    interface.hostArrayController().objectDidBeginEditing(&editor);
+    const platform::LogCapture log;
+    const std::uint16_t nobodyListens = platform::testpeers::freeLoopbackPort();
+
+    discovery.announce(officeScreen);
+    discovery.answer(officeScreen, officeOn(nobodyListens));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wasLogged(log, "autoconnecting."));
+    EXPECT_TRUE(interface.hostArrayController().contentObjects().empty());
+
+    interface.hostArrayController().objectDidEndEditing(&editor);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(wasLogged(log, "autoconnecting."));
+    EXPECT_TRUE(wasLogged(log, "connecting to host:localhost, 127.0.0.1 silent:Yes"))
+        << ::testing::PrintToString(loggedMessages(log));
+}
 
 }  // namespace
 }  // namespace teleskiff
