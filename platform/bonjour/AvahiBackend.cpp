@@ -240,9 +240,12 @@ void AvahiBackend::connectToDaemon() {
     // The state callback runs from inside avahi_client_new already.
     AvahiClient* client = avahi_client_new(poll_.api(), AVAHI_CLIENT_NO_FAIL, clientChanged, this, &error);
     if (!client) {
-        logMessage("Bonjour: cannot reach the Avahi daemon: %s", avahi_strerror(error));
+        // Each browse tries again; one line says why until a client is made.
+        if (!unreachableLogged_) logMessage("Bonjour: cannot reach the Avahi daemon: %s", avahi_strerror(error));
+        unreachableLogged_ = true;
         return;
     }
+    unreachableLogged_ = false;
     client_ = client;
 }
 

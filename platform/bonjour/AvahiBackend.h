@@ -46,6 +46,7 @@ private:
     AvahiClient* client_ = nullptr;
     bool running_ = false;
     bool waitingLogged_ = false;
+    bool unreachableLogged_ = false;
     std::vector<Browse*> browses_;
     std::vector<Resolution*> resolutions_;
     // Context of the work put off until the event loop has control again.

@@ -69,6 +69,8 @@ public:
     // edited they wait for the end of the editing.
     void addObject(const HostEntryHandle& entry);
     void addObjects(const std::vector<HostEntryHandle>& entries);
+    // The additions waiting for the end of the editing.
+    const std::vector<HostEntryHandle>& heldObjects() const { return addArray_; }
     // Named "new server", or "new server N" with N one more than the entries whose name begins
     // so, at "not set yet", with a copy of the global encodings. Not added yet.
     HostEntryHandle newObject() const;

@@ -3,11 +3,13 @@
 #include "NetworkNamespace.h"
 #include "ProgramSearch.h"
 #include "Readiness.h"
+#include "ScratchFolder.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -30,6 +32,23 @@ std::string busConfiguration(const std::string& socketPath) {
 )";
 }
 
+// libdbus reads every bus address once per process, when the first bus is opened, and Qt may
+// open the session bus before any test begins: the address is set before main, and the bus is
+// started there when a test first asks for it.
+struct PlannedBus {
+    PlannedBus() { ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket().string()).c_str(), 1); }
+    std::filesystem::path socket() const { return folder.path() / "system_bus_socket"; }
+
+    testpeers::ScratchFolder folder;
+};
+
+PlannedBus& plannedBus() {
+    static PlannedBus bus;
+    return bus;
+}
+
+[[maybe_unused]] const bool addressSetBeforeMain = (plannedBus(), true);
+
 }  // namespace
 
 std::optional<std::string> SystemBusSession::unavailableReason() {
@@ -46,15 +65,15 @@ SystemBusSession& SystemBusSession::shared() {
 }
 
 SystemBusSession::SystemBusSession() {
-    const auto socket = scratch_.path() / "system_bus_socket";
-    const auto configuration = scratch_.path() / "bus.conf";
+    const auto socket = plannedBus().socket();
+    const auto configuration = plannedBus().folder.path() / "bus.conf";
     std::ofstream(configuration) << busConfiguration(socket.string());
     // A test process that dies without its destructors leaves no bus behind: the kernel ends
     // it with the thread that started it, a test's main thread. setpriv execs the daemon.
     bus_ = std::make_unique<testpeers::PeerProcess>(testpeers::PeerProcess::Options{
         .arguments = {"setpriv", "--pdeathsig", "TERM", "--", "dbus-daemon", "--config-file=" + configuration.string(),
                       "--nofork", "--nopidfile"},
-        .logFile = scratch_.path() / "dbus.log"});
+        .logFile = plannedBus().folder.path() / "dbus.log"});
     const auto deadline = std::chrono::steady_clock::now() + startTimeout;
     while (::access(socket.c_str(), F_OK) != 0) {
         if (std::chrono::steady_clock::now() > deadline || !bus_->isRunning())
@@ -62,7 +81,6 @@ SystemBusSession::SystemBusSession() {
         ::usleep(20000);
     }
     address_ = "unix:path=" + socket.string();
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
 }
 
 SystemBusSession::~SystemBusSession() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PeerProcess.h"
-#include "ScratchFolder.h"
 
 #include <memory>
 #include <optional>
@@ -10,9 +9,10 @@
 namespace platform::bonjour {
 
 // A private D-Bus "system" bus for the avahi-daemon of tests and its clients. This process, and
-// every program it starts, is pointed at it through DBUS_SYSTEM_BUS_ADDRESS. One bus serves the
-// whole test process, because libdbus reads the address once per process; it is started on
-// first use and stopped by PID at exit.
+// every program it starts, is pointed at it through DBUS_SYSTEM_BUS_ADDRESS, set before main
+// in every test program that links this. One bus serves the whole test process, because
+// libdbus reads the address once per process; it is started on first use and stopped by PID
+// at exit.
 class SystemBusSession {
 public:
     // Why avahi-daemon cannot run for tests here (not root, a program missing), or nothing.
@@ -30,7 +30,6 @@ public:
 private:
     SystemBusSession();
 
-    testpeers::ScratchFolder scratch_;
     std::unique_ptr<testpeers::PeerProcess> bus_;
     std::string address_;
 };
