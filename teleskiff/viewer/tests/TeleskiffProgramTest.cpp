@@ -1,17 +1,24 @@
 // The program as a user starts it, on the test's own Xvfb with HOME and the XDG folders in a
 // scratch folder: what start-up does to the cache and the stored host list, the road from the
-// host list to a working connection window, quitting with connections open, and a crash that the
-// next start offers to mail.
+// host list to a working connection window, quitting with connections open, a crash that the
+// next start offers to mail, and servers that avahi-daemon in a network namespace announces.
 
+#include "AvahiDaemon.h"
+#include "AvahiPublication.h"
 #include "CommandResult.h"
+#include "ImageComparison.h"
 #include "PeerProcess.h"
 #include "ProgramSearch.h"
 #include "QBXKeyChainPassword.h"
 #include "QBXPasswordPanel.h"
 #include "ScratchFolder.h"
 #include "SecretServiceSession.h"
+#include "SystemBusSession.h"
+#include "Value.h"
 #include "XDisplayClients.h"
 #include "XvncWithPassword.h"
+#include "XwdReader.h"
+#include "PropertyListFile.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -84,11 +91,12 @@ protected:
     fs::path cacheFolder() const { return scratch_.path() / "cache"; }
     fs::path crashReports() const { return scratch_.path() / "state/Teleskiff/CrashReporter"; }
 
-    void storeHosts(const std::vector<Host>& hosts) {
+    // `preferences`: more keys of the domain, as XML.
+    void storeHosts(const std::vector<Host>& hosts, const std::string& preferences = {}) {
         std::ofstream file(preferencesFile());
         file << R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict><key>skiffhosts</key><array>)";
+<plist version="1.0"><dict>)" << preferences << "<key>skiffhosts</key><array>";
         for (const Host& host : hosts) {
             file << "<dict><key>hostname</key><string>" << host.name << "</string><key>networkaddresses</key><string>"
                  << host.addresses << "</string><key>portnumber</key><integer>" << host.port << "</integer>"
@@ -240,6 +248,127 @@ TEST_F(TeleskiffProgramTest, CrashLeavesAReportThatTheNextStartOffers) {
     startProgram();
     // The host list and the alert that offers the report.
     EXPECT_TRUE(waitForWindow("Teleskiff", 2)) << programLog();
+}
+
+// ---- discovery ------------------------------------------------------------------------------------
+
+// The program finds servers that avahi-daemon announces: the daemon runs in a network namespace
+// of the test's own on the test's private system bus, which the program reaches through
+// DBUS_SYSTEM_BUS_ADDRESS (set for this process and all it starts).
+class TeleskiffDiscoveryTest : public TeleskiffProgramTest {
+protected:
+    void SetUp() override {
+        TeleskiffProgramTest::SetUp();
+        if (IsSkipped()) return;
+        if (auto reason = platform::bonjour::SystemBusSession::unavailableReason()) GTEST_SKIP() << *reason;
+    }
+
+    static std::string discoveredName(std::uint16_t port) {
+        return std::string(platform::bonjour::AvahiDaemon::hostName) + ":" + std::to_string(port);
+    }
+
+    // The stored entries whose "bonjourname" is `name`.
+    std::vector<platform::plist::Dictionary> storedEntriesNamed(const std::string& name) const {
+        std::string error;
+        const std::optional<platform::plist::Value> stored = platform::plist::PropertyListFile::read(preferencesFile(), error);
+        std::vector<platform::plist::Dictionary> entries;
+        const platform::plist::Value* hosts = stored ? stored->find("skiffhosts") : nullptr;
+        if (hosts == nullptr || hosts->asArray() == nullptr) return entries;
+        for (const platform::plist::Value& host : *hosts->asArray()) {
+            const platform::plist::Value* bonjourName = host.find("bonjourname");
+            if (bonjourName && bonjourName->toString() == name && host.asDictionary()) entries.push_back(*host.asDictionary());
+        }
+        return entries;
+    }
+
+    static std::string valueOf(const platform::plist::Dictionary& entry, const std::string& key) {
+        const auto found = entry.find(key);
+        return found == entry.end() ? std::string() : found->second.toString();
+    }
+
+    bool waitForStoredImage(const std::string& name, const std::string& image) {
+        return waitFor([&] {
+            const auto entries = storedEntriesNamed(name);
+            return entries.size() == 1 && fs::path(valueOf(entries[0], "connectionimage")).filename() == image;
+        });
+    }
+};
+
+TEST_F(TeleskiffDiscoveryTest, APanelcastServerIsListedWithItsImageWhichGoesWithItAndIsOneEntryAfterARestart) {
+    constexpr std::uint16_t port = 5901;
+    const std::string name = discoveredName(port);
+    platform::bonjour::AvahiDaemon daemon(platform::bonjour::AvahiDaemon::Options{.startNow = false});
+    storeHosts({});
+
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    // No daemon yet: the program waits for one.
+    ASSERT_TRUE(waitFor([&] { return programLog().find("waiting for the Avahi daemon") != std::string::npos; }))
+        << programLog();
+    daemon.start();
+    auto publication = std::make_unique<platform::bonjour::AvahiPublication>("Panel", "_rfb._tcp", port,
+                                                                             std::vector<std::string>{"programname=panelcast"});
+    ASSERT_TRUE(waitForStoredImage(name, "StatusPanelcast.png")) << programLog() << daemon.logText();
+    const platform::plist::Dictionary shown = storedEntriesNamed(name).front();
+    EXPECT_EQ(shown.at("connectiontype"), platform::plist::Value(2));
+    EXPECT_EQ(valueOf(shown, "hostname"), name);
+    EXPECT_EQ(valueOf(shown, "networkaddresses"), std::string(platform::bonjour::AvahiDaemon::hostName) + ".local, 127.0.0.1");
+    EXPECT_EQ(valueOf(shown, "portnumber"), std::to_string(port));
+    EXPECT_TRUE(fs::is_regular_file(valueOf(shown, "connectionimage"))) << valueOf(shown, "connectionimage");
+
+    publication->stop();
+    EXPECT_TRUE(waitFor([&] {
+        const auto entries = storedEntriesNamed(name);
+        return entries.size() == 1 && !entries[0].contains("connectionimage");
+    })) << programLog();
+    ASSERT_EQ(quit(), 0) << programLog();
+
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    publication = std::make_unique<platform::bonjour::AvahiPublication>("Panel", "_rfb._tcp", port,
+                                                                        std::vector<std::string>{"programname=panelcast"});
+    EXPECT_TRUE(waitForStoredImage(name, "StatusPanelcast.png")) << programLog();
+    EXPECT_EQ(occurrences(contentsOf(preferencesFile()), "<key>bonjourname</key>"), 1U) << contentsOf(preferencesFile());
+    EXPECT_EQ(quit(), 0) << programLog();
+}
+
+// The login is kept for the addresses and port discovery gives the entry: it goes out silently.
+TEST_F(TeleskiffDiscoveryTest, WithTheAutoconnectActionAFoundServersWindowOpensOnItsScreen) {
+    for (const char* program : {"Xvnc", "vncpasswd", "xsetroot", "xwd"}) {
+        if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
+    }
+    if (!platform::SecretServiceSession::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+    platform::bonjour::AvahiDaemon daemon;
+    XvncWithPassword xvnc(scratch_.path(), "320x240");
+    XDisplayClients remote(xvnc.displayName(), scratch_.path());
+    remote.run({"xsetroot", "-mod", "3", "5", "-fg", "#c04020", "-bg", "#2060a0"});
+    const std::string name = discoveredName(xvnc.port());
+    const std::string addresses = std::string(platform::bonjour::AvahiDaemon::hostName) + ".local, 127.0.0.1";
+    const platform::KeychainAttributes binding = QBXPasswordPanel::loginBinding({addresses, xvnc.port()});
+    std::map<std::string, std::string> login(binding.begin(), binding.end());
+    login["service"] = QBXKeyChainPassword::serviceForItem(name);
+    login["account"] = name;
+    platform::SecretServiceSession::shared().storeFromOutside(login, std::string("Password=") + XvncWithPassword::password);
+    storeHosts({}, "<key>bonjourconnectionactionindex</key><integer>1</integer>");
+
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    const platform::bonjour::AvahiPublication publication("Office screen", "_rfb._tcp", xvnc.port());
+    ASSERT_TRUE(waitForWindow(name)) << programLog() << xvnc.logText();
+
+    XDisplayClients local(std::getenv("DISPLAY"), scratch_.path());
+    const fs::path grab = scratch_.path() / "window.xwd";
+    std::string description;
+    // The view is the window's bottom part, below its menu bar.
+    EXPECT_TRUE(waitFor([&] {
+        local.run({"xwd", "-id", windowsNamed(name).front(), "-silent", "-out", grab.string()});
+        const ChannelImage window = XwdReader::read(grab);
+        const std::size_t top = window.height >= 240 ? window.height - 240 : 0;
+        const ImageComparison comparison(window.region(0, top, 320, 240), remote.grab(), 0);
+        description = comparison.description();
+        return comparison.matches();
+    })) << description;
+    EXPECT_EQ(quit(), 0) << programLog();
 }
 
 }  // namespace
