@@ -371,24 +371,29 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- names ----------------------------------------------------------------------------------------------
 
 struct NameCase {
+    const char* name;
     const char* hostName;
     const char* port;
-    const char* name;
+    const char* entryName;
 };
+
+void PrintTo(const NameCase& value, std::ostream* out) { *out << value.name; }
 
 class EntryNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(EntryNameTest, DropsOneLocalSuffixAndAddsAPortOtherThan5900) {
-    EXPECT_EQ(BonjourDetection::entryName(GetParam().hostName, GetParam().port), GetParam().name);
+    EXPECT_EQ(BonjourDetection::entryName(GetParam().hostName, GetParam().port), GetParam().entryName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EntryNameTest,
-                         testing::Values(NameCase{"office.local", "5900", "office"}, NameCase{"office.local.", "5900", "office"},
-                                         NameCase{"office.local", "5901", "office:5901"},
-                                         NameCase{"a.local.b.local", "5900", "a.local.b"},
-                                         NameCase{"office.local.local.", "5900", "office.local"},
-                                         NameCase{"office.example.org", "22", "office.example.org:22"},
-                                         NameCase{"localhost", "5900", "localhost"}));
+                         testing::Values(NameCase{"AvahisForm", "office.local", "5900", "office"},
+                                         NameCase{"WithTheFinalDot", "office.local.", "5900", "office"},
+                                         NameCase{"AnotherPort", "office.local", "5901", "office:5901"},
+                                         NameCase{"OnlyTheEnd", "a.local.b.local", "5900", "a.local.b"},
+                                         NameCase{"OnlyOnce", "office.local.local.", "5900", "office.local"},
+                                         NameCase{"AnotherDomain", "office.example.org", "22", "office.example.org:22"},
+                                         NameCase{"NoDomain", "localhost", "5900", "localhost"}),
+                         [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace teleskiff
