@@ -25,6 +25,7 @@ expected_files() {
   local program size
   printf '%s\n' bin/teleskiff bin/cinebrook bin/prefloom bin/defaults lib/libforgekitrt.so \
     share/teleskiff/UserDefaults.plist share/teleskiff/VNCAuthenticationMethods.plist \
+    share/teleskiff/StatusBonjour.png share/teleskiff/StatusPanelcast.png \
     share/prefloom/Made_with_Forgekit.jpeg share/prefloom/Made_with_Forgekit_depressed.jpg \
     share/prefloom/translations/de.json share/doc/teleskiff-suite/copyright
   for program in "${programs[@]}"; do
