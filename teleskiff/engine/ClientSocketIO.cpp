@@ -46,6 +46,17 @@ std::int32_t readFromClient(client* record, void* buffer, std::int32_t size) {
     return static_cast<std::int32_t>(receiveOnce(record->connectionreadhandle, buffer, static_cast<std::size_t>(size), 0));
 }
 
+std::optional<std::int32_t> readAvailableFromClient(client* record, void* buffer, std::int32_t size) {
+    if (size < 0) return -1;
+    if (record->readStream) {
+        if (record->readStream->waitForData(std::chrono::microseconds(0)) == 0) return std::nullopt;
+        return record->readStream->read(buffer, size);
+    }
+    const ssize_t received = receiveOnce(record->connectionreadhandle, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT);
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+    return static_cast<std::int32_t>(received);
+}
+
 int readExactlyFromClient(client* record, void* buffer, std::int32_t size) {
     auto* bytes = static_cast<char*>(buffer);
     std::int32_t have = 0;

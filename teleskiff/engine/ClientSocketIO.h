@@ -3,6 +3,7 @@
 #include "ClientRecord.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace teleskiff {
 
@@ -15,6 +16,10 @@ namespace teleskiff {
 // One read of at most `size` bytes: the count read, 0 at the end of the stream, negative after
 // an error.
 std::int32_t readFromClient(client* record, void* buffer, std::int32_t size);
+
+// One read as readFromClient that never waits: nothing when no byte is there yet, else what
+// readFromClient gives. Bytes already there cost no call beyond the read itself.
+std::optional<std::int32_t> readAvailableFromClient(client* record, void* buffer, std::int32_t size);
 
 // Reads until `size` bytes have arrived: 1 when all came (at once for a size of 0 or less), 0 as
 // soon as a read gives the end of the stream or an error (the buffer then holds a part).

@@ -246,9 +246,11 @@ bool NetworkConnection::setSocketOptions() {
     // announcements, a key press and its release): with Nagle's algorithm each would wait for the
     // acknowledgement of the one before, which the server may delay by tens of milliseconds.
     const int noDelay = 1;
-    if (isTcpSocket(readHandle) &&
-        ::setsockopt(readHandle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0) {
-        ENGINE_LOG("setoption wrong TCP_NODELAY %d", errno);
+    if (isTcpSocket(readHandle)) {
+        if (::setsockopt(readHandle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0) {
+            ENGINE_LOG("setoption wrong TCP_NODELAY %d", errno);
+        }
+        detectDeadPeer(readHandle);
     }
     // The TLS layer waits in poll() and needs its socket non-blocking.
     if (client_.readStream) return true;
@@ -277,6 +279,24 @@ bool NetworkConnection::setSocketOptions() {
         return false;
     }
     return true;
+}
+
+void NetworkConnection::detectDeadPeer(int fd) {
+    const DeadPeerDetection& detection = deadPeerDetection_;
+    const int on = 1;
+    const int idle = static_cast<int>(detection.idle.count());
+    const int interval = static_cast<int>(detection.interval.count());
+    const int probes = detection.probes;
+    const auto userTimeout = static_cast<unsigned>(detection.userTimeout.count());
+    if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0) {
+        ENGINE_LOG("setoption wrong SO_KEEPALIVE %d", errno);
+    }
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) != 0) {
+        ENGINE_LOG("setoption wrong TCP_USER_TIMEOUT %d", errno);
+    }
 }
 
 // The status stays 1 while the input managers queue their releases and the queue drains, so the

@@ -73,6 +73,21 @@ public:
     // non-blocking.
     bool setSocketOptions();
 
+    // How a server that vanished without closing the connection (a machine switched off, a cable
+    // pulled, a network gone) is noticed on TCP: keepalive probes after `idle` without traffic,
+    // every `interval`, `probes` of them unanswered; and data the server has not acknowledged
+    // for `userTimeout`. Either ends the connection, and the read loop ends as at the end of the
+    // stream. Without them a vanished server is noticed only after the kernel's retries, about a
+    // quarter of an hour, or never on a connection that sends nothing.
+    struct DeadPeerDetection {
+        std::chrono::seconds idle{30};
+        std::chrono::seconds interval{10};
+        int probes = 3;
+        std::chrono::milliseconds userTimeout{std::chrono::seconds(60)};
+    };
+    // Before connectWithSettings; a reverse connection's accepted socket has the defaults.
+    void setDeadPeerDetection(const DeadPeerDetection& detection) { deadPeerDetection_ = detection; }
+
     // Orderly shutdown, from any thread, any number of times: an SSH tunnel's program is ended (the
     // tunnel itself stays until destruction); a live connection announces that it will close,
     // gives the write queue up to 1 ms to empty, posts -4 "Shutdown in progress." and shuts both
@@ -101,6 +116,7 @@ private:
     NetworkConnection(std::vector<std::string> hostNames, std::uint16_t port);
     explicit NetworkConnection(int acceptedSocket);
 
+    void detectDeadPeer(int fd);
     bool isConnected() const { return client_.connectionstatus.load() == ConnectionStatus::connected; }
     bool connectToHost(const std::string& host, const std::string& securityType,
                        const platform::plist::Dictionary& settings);
@@ -121,6 +137,7 @@ private:
     std::unique_ptr<TlsChannel> tlsChannel_;
     std::atomic<bool> shutdownClaimed_{false};
     std::chrono::milliseconds wakeUpPause_{std::chrono::seconds(6)};
+    DeadPeerDetection deadPeerDetection_;
     CredentialsProvider* credentials_ = nullptr;
     // Guards the pointer, not the tunnel: disconnect() ends its program from any thread while the
     // connection thread sets it up or lets it go. A tunnel is never destroyed with the lock held,

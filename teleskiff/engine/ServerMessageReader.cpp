@@ -80,7 +80,8 @@ ServerMessageReader::ServerMessageReader(VNCProtocol& engine, SkiffScreen& scree
       screen_(*screenObject.screenstruct()),
       protocol_(engine.protocolRecord()),
       client_(record),
-      application_(application) {}
+      application_(application),
+      silenceLimit_(engine.serverSilenceLimit()) {}
 
 void ServerMessageReader::handleNextChunk() {
     if (!protocol_.receivebuffer) throw QBXConnectionException("VNCClient read: could not resize screen");
@@ -113,7 +114,7 @@ void ServerMessageReader::ensure(std::size_t count, const char* label) {
     makeRoomFor(count, label);
     const bool relock = tileGuard_ != nullptr && tileGuard_->owns_lock();
     if (relock) tileGuard_->unlock();
-    const bool complete = receiveAtLeast(count - (fillEnd_ - readPosition_));
+    const bool complete = receiveAtLeast(count - (fillEnd_ - readPosition_), label);
     if (relock) tileGuard_->lock();
     if (!complete) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
 }
@@ -121,12 +122,11 @@ void ServerMessageReader::ensure(std::size_t count, const char* label) {
 // Takes whatever has arrived, as long as the buffer has room, until at least `count` more bytes
 // are in: the next parts of the update are then mostly here already, and a rectangle of many
 // small parts costs one receive call per buffer, not one per part.
-bool ServerMessageReader::receiveAtLeast(std::size_t count) {
+bool ServerMessageReader::receiveAtLeast(std::size_t count, const char* label) {
     const std::size_t target = fillEnd_ + count;
     while (fillEnd_ < target) {
         const std::size_t room = std::min<std::size_t>(protocol_.receivebuffersize - fillEnd_, largestRead);
-        const std::int32_t got =
-            readFromClient(client_, protocol_.receivebuffer.get() + fillEnd_, static_cast<std::int32_t>(room));
+        const std::int32_t got = receiveInMessage(protocol_.receivebuffer.get() + fillEnd_, room, label);
         if (got <= 0) return false;
         fillEnd_ += static_cast<std::size_t>(got);
     }
@@ -148,26 +148,37 @@ void ServerMessageReader::readInto(std::uint8_t* destination, std::size_t count,
     std::memcpy(destination, readPointer(), held);
     readPosition_ = fillEnd_ = 0;
     for (std::size_t received = held; received < count;) {
-        waitForServerData(label);
         const std::size_t wanted = std::min(count - received, largestRead);
-        const std::int32_t got =
-            readFromClient(client_, destination + received, static_cast<std::int32_t>(wanted));
+        const std::int32_t got = receiveInMessage(destination + received, wanted, label);
         if (got <= 0) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
         received += static_cast<std::size_t>(got);
     }
 }
 
+// One read of the rest of a message: whatever has arrived, else the first bytes to come, as long
+// as they come within the silence limit.
+std::int32_t ServerMessageReader::receiveInMessage(std::uint8_t* destination, std::size_t size, const char* label) {
+    for (;;) {
+        if (const auto got = readAvailableFromClient(client_, destination, static_cast<std::int32_t>(size))) return *got;
+        waitForServerData(label);
+    }
+}
+
 // Returns once a read will not block (bytes are there, or the stream has ended), with tilelock
-// let go while it waits.
+// let go while it waits. A server that is still there but sends nothing more of a message it
+// began would otherwise hold the connection, and the picture, for ever.
 void ServerMessageReader::waitForServerData(const char* label) {
-    if (waitForClientData(client_, 0, 0) > 0) return;
-    constexpr long waitSeconds = 3600;
+    const auto limit = std::chrono::duration_cast<std::chrono::microseconds>(silenceLimit_);
     const bool relock = tileGuard_ != nullptr && tileGuard_->owns_lock();
     if (relock) tileGuard_->unlock();
-    int ready = 0;
-    while (ready == 0) ready = waitForClientData(client_, waitSeconds, 0);
+    const int ready = waitForClientData(client_, static_cast<long>(limit.count() / 1000000),
+                                        static_cast<long>(limit.count() % 1000000));
     if (relock) tileGuard_->lock();
     if (ready < 0) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
+    if (ready == 0)
+        throw QBXConnectionClosedException(
+            formattedText("VNCProtocol read: server stopped sending in the middle of %s (no byte for %g s)", label,
+                          std::chrono::duration<double>(silenceLimit_).count()));
 }
 
 // Honest servers can send a large rectangle that starts late in a chunk: the unconsumed bytes

@@ -4,6 +4,7 @@
 #include "FramebufferRectangle.h"
 #include "RectangleInput.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -50,7 +51,8 @@ private:
     const std::uint8_t* data() override { return readPointer(); }
     void consume(std::size_t count) override;
     DecoderContext decoderContext();
-    bool receiveAtLeast(std::size_t count);
+    bool receiveAtLeast(std::size_t count, const char* label);
+    std::int32_t receiveInMessage(std::uint8_t* destination, std::size_t size, const char* label);
     void readInto(std::uint8_t* destination, std::size_t count, const char* label) override;
     void waitForServerData(const char* label);
     void makeRoomFor(std::size_t count, const char* label);
@@ -90,6 +92,7 @@ private:
     std::size_t readPosition_ = 0;
     std::size_t fillEnd_ = 0;
     std::unique_lock<std::mutex>* tileGuard_ = nullptr;  // set while a FramebufferUpdate holds tilelock
+    const std::chrono::milliseconds silenceLimit_;  // within a message
 };
 
 }  // namespace teleskiff

@@ -99,6 +99,13 @@ public:
     // steps with it.
     void setStepDeadline(StepDeadline stepDeadline) { stepDeadline_ = std::move(stepDeadline); }
 
+    // How long the server may leave a message unfinished: a read loop that has received part of a
+    // message and then nothing for this long ends the connection. Between messages the server may
+    // stay silent as long as it likes (a still screen sends nothing).
+    static constexpr std::chrono::milliseconds defaultServerSilenceLimit{std::chrono::seconds(30)};
+    void setServerSilenceLimit(std::chrono::milliseconds limit) { serverSilenceLimit_ = limit; }
+    std::chrono::milliseconds serverSilenceLimit() const { return serverSilenceLimit_; }
+
     // State the read loop and the renderer's set-up need.
     struct protocol& protocolRecord() {
         return protocol_;
@@ -187,6 +194,7 @@ private:
     std::string serverType_ = "Generic";
     StepDeadline stepDeadline_;
     bool buffersMissing_ = false;
+    std::chrono::milliseconds serverSilenceLimit_ = defaultServerSilenceLimit;
     // Last, so that it goes first: no resize reaches an engine being destroyed.
     platform::ObserverRegistration screenChangeObservation_;
 };

@@ -141,12 +141,12 @@ Bytes zlibAppleZlibUpdate() {
 class ReadLoopSession {
 public:
     explicit ReadLoopSession(std::vector<Bytes> pieces, bool openGate = true, std::uint16_t screenWidth = width,
-                             std::uint16_t screenHeight = height) {
+                             std::uint16_t screenHeight = height, bool closeAfterScript = true) {
         std::vector<ScriptedRfbServer::Chunk> script{
             {0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
                         serverInit(screenWidth, screenHeight, standard32(), "loop")})}};
         for (Bytes& piece : pieces) script.push_back({handshakeLength(), std::move(piece)});
-        rig = std::make_unique<ProtocolRig>(std::move(script), true);
+        rig = std::make_unique<ProtocolRig>(std::move(script), closeAfterScript);
         if (!rig->engine->setupProtocol()) throw std::runtime_error("handshake failed");
         screen = rig->screen->screenstruct();
         screen->screenhaschanged = 0;
@@ -475,6 +475,85 @@ TEST(ReadLoopTest, FailureWaitsForTheUpdateThread) {
     session.letUpdateThreadRun();
     ASSERT_EQ(loop.wait_for(patience), std::future_status::ready);
     EXPECT_EQ(session.lastMessage(), "Caught QBXConnectionException: VNCProtocol read: Got unknown message");
+}
+
+// A server that stops in the middle of a message but holds the connection: the loop gives up
+// after the silence limit (shortened here), whatever part of the message it waits for, and the
+// framebuffer keeps what came before.
+struct SilentCase {
+    const char* name;
+    Bytes stream;
+    const char* label;  // what the loop was reading when the server fell silent
+};
+
+std::vector<SilentCase> silentCases() {
+    const Bytes fullFrame = rawPattern(0, 0, width, height);  // more than a chunk: read into the framebuffer
+    return {
+        {"InAMessageHeader", u8({0, 0}), "RFB_SCMSG_FramebufferUpdate"},
+        {"InARectangleHeader", update(2, {rawPattern(0, 0, 1, 1), u8({0, 0, 0})}),
+         "RFBMessageFramebufferUpdateRectangle"},
+        {"InASmallRawRectangle", update(2, {rawPattern(0, 0, 1, 1), header(0, 0, 10, 10, 0), repeated(1, 100)}),
+         "raw data read"},
+        {"InAFullScreenRawRectangle", update(2, {rawPattern(0, 0, 1, 1), Bytes(fullFrame.begin(), fullFrame.end() - 5000)}),
+         "raw data read"},
+        {"InZlibData", update(2, {rawPattern(0, 0, 1, 1), header(0, 0, 4, 4, 6), u32(100), repeated(0, 10)}),
+         "zlib length error"},
+        {"InCutText", joined({update(1, {rawPattern(0, 0, 1, 1)}), u8({3, 0, 0, 0}), u32(10), text("abc")}),
+         "RFB_SCMSG_ServerCutText2"},
+    };
+}
+
+class ServerSilenceTest : public testing::TestWithParam<SilentCase> {};
+
+TEST_P(ServerSilenceTest, StoppingInTheMiddleOfAMessageEndsTheConnection) {
+    const SilentCase& silent = GetParam();
+    ReadLoopSession session({silent.stream}, true, width, height, false);
+    session.rig->engine->setServerSilenceLimit(50ms);
+    auto loop = std::async(std::launch::async, [&] { session.run(); });
+    if (loop.wait_for(patience) != std::future_status::ready) {
+        session.rig->connection->disconnect();
+        FAIL() << "the loop still waits for a server that stopped sending";
+    }
+    EXPECT_EQ(session.lastMessage(),
+              std::string("Caught QBXConnectionClosedException: VNCProtocol read: server stopped sending in the "
+                          "middle of ") +
+                  silent.label + " (no byte for 0.05 s)");
+    if (silent.stream.size() > 20) {
+        EXPECT_EQ(session.pixel(0, 0), pattern(0, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ServerSilenceTest, testing::ValuesIn(silentCases()),
+                         [](const testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
+
+// Between messages the server may stay silent for as long as it likes: here it sends its second
+// update only after the update thread's idle request, 61 steps of 5 ms after the first, many
+// times the silence limit.
+TEST(ServerSilenceTest, SilenceBetweenMessagesIsNoFault) {
+    const std::size_t firstRequest = handshakeLength() + 10;
+    std::vector<ScriptedRfbServer::Chunk> script{
+        {0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
+                    serverInit(width, height, standard32(), "loop")})},
+        {handshakeLength(), update(1, {rawPattern(0, 0, 1, 1)})},
+        {firstRequest + 10, update(1, {rawPattern(5, 5, 1, 1)})}};
+    ProtocolRig rig(std::move(script), true);
+    const platform::LogCapture log;
+    rig.engine->setServerSilenceLimit(20ms);
+    ASSERT_TRUE(rig.engine->setupProtocol());
+    rig.gate.setStepLength(5ms);
+    rig.gate.openForGood();
+    auto loop = std::async(std::launch::async, [&] { rig.engine->readFromSocketInBackground(); });
+    if (loop.wait_for(patience) != std::future_status::ready) {
+        rig.connection->disconnect();
+        FAIL() << "the loop did not end at the end of the stream";
+    }
+    const auto messages = loggedMessages(log);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), closedReason);
+    std::uint32_t drawn = 0;
+    const skiffscreen& screen = *rig.screen->screenstruct();
+    std::memcpy(&drawn, screen.localmemory + 5 * screen.bytesperrow + 5 * 4, 4);
+    EXPECT_EQ(drawn, pattern(5, 5));
 }
 
 // Mutated streams of every message kind: whatever the bytes, the loop ends without touching
