@@ -17,6 +17,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,28 @@ TEST_F(NetworkConnectionTest, DirectConnectionTurnsNagleOff) {
 
     EXPECT_TRUE(tcpNoDelayIsOn(connection->clientstruct()->connectionwritehandle));
     EXPECT_FALSE(log_.containsText("TCP_NODELAY"));
+}
+
+int intOption(int fd, int level, int option) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    return ::getsockopt(fd, level, option, &value, &length) == 0 ? value : -1;
+}
+
+// A server that vanishes without closing the connection is noticed within about a minute: probes
+// after 30 s of silence, 10 s apart, three of them, and no more than 60 s for unacknowledged data.
+TEST_F(NetworkConnectionTest, DirectConnectionNoticesAVanishedServer) {
+    BannerListener listener("127.0.0.1", 0);
+    auto connection = connectedTo(listener);
+    const int fd = connection->clientstruct()->connectionreadhandle;
+
+    EXPECT_EQ(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(intOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 30);
+    EXPECT_EQ(intOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), 10);
+    EXPECT_EQ(intOption(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
+    EXPECT_EQ(intOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 60000);
+    EXPECT_FALSE(log_.containsText("SO_KEEPALIVE"));
+    EXPECT_FALSE(log_.containsText("TCP_USER_TIMEOUT"));
 }
 
 // The second host names an interface this machine lacks, so it never becomes a socket address
