@@ -19,7 +19,7 @@ TEST_PACKAGES=(
   xvfb xauth libgl1-mesa-dri
   tigervnc-standalone-server tigervnc-tools x11vnc
   stunnel4 openssh-server openssh-client
-  avahi-daemon avahi-utils dbus iproute2
+  avahi-daemon avahi-utils dbus iproute2 nftables
   gnome-keyring libsecret-tools ffmpeg
   procps openssl microsocks xdotool libxml2-utils
   x11-xserver-utils x11-apps x11-xkb-utils xterm xclip ffmpegthumbnailer clang libclang-rt-14-dev
