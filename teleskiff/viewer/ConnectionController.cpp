@@ -144,6 +144,7 @@ void ConnectionController::disconnect() {
         ended_ = true;
         connection = networkConnection_;
     }
+    endedChanged_.notify_all();
     if (connection) connection->disconnect();
 }
 
@@ -252,6 +253,8 @@ void ConnectionController::makeAttempts() {
                 },
                 true);
             protocol->readFromSocketInBackground();
+            protocol.reset();
+            showConnectionLost();
             return;
         }
         protocol.reset();
@@ -259,6 +262,31 @@ void ConnectionController::makeAttempts() {
         retry = loginWasRejected() && attempt < maximumAttempts && !reverseConnection_;
         if (!retry) return;
     }
+}
+
+// The server closed the connection, stopped sending or vanished: rather than close the window
+// over a picture that merely stopped changing, it says so for as long as an overlay message
+// shows, unless the user closes the window or quits first. The clean-up then follows as after
+// any end.
+void ConnectionController::showConnectionLost() {
+    {
+        const std::lock_guard<std::mutex> guard(engineObjectsLock_);
+        if (ended_) return;
+    }
+    bool shown = false;
+    platform::runOnMain(
+        [this, &shown] {
+            if (!currentOpenGLView_ || !currentWindow_) return;
+            platform::NotificationCenter::defaultCenter().post(
+                QBXContextShowOverlayStringNotification, &currentOpenGLView_->openGLContext(),
+                Dictionary{{QBXContextDidResizeNotificationString, Value(connectionLostText)}});
+            shown = true;
+        },
+        true);
+    if (!shown) return;
+    std::unique_lock<std::mutex> guard(engineObjectsLock_);
+    endedChanged_.wait_for(guard, std::chrono::milliseconds(SkiffRenderer::overlayMilliseconds),
+                           [this] { return ended_; });
 }
 
 bool ConnectionController::loginWasRejected() const {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,8 @@ public:
     static constexpr const char* hiddenCursorType = "None";
     static constexpr std::int64_t panelcastConnectionType = 2;
     static constexpr const char* closedText = "Closed.";
+    // Over the last picture of a connection that ended without the user's asking.
+    static constexpr const char* connectionLostText = "Connection lost.";
 
     // A controller for `hostSettings` (a copy of a host list entry with the connection's own
     // keys), which writes its status into `hostListEntry` (none for a reverse connection). With
@@ -134,6 +137,7 @@ private:
     static void mirrorStatus(const HostEntryHandle& entry, const platform::plist::Value& userInfo);
     void screenDidChange();
     void setCurrentHostType(std::string serverType);
+    void showConnectionLost();
 
     std::string hostValue(std::string_view key) const;
     std::string hostName() const;
@@ -159,6 +163,7 @@ private:
     std::shared_ptr<NetworkConnection> networkConnection_;
     std::shared_ptr<SkiffScreen> screenObject_;
     bool ended_ = false;
+    std::condition_variable endedChanged_;
     std::atomic<std::thread::id> connectionThread_{};
 
     mutable std::mutex hostTypeLock_;

@@ -15,6 +15,7 @@
 #include "RecordingEngineApplication.h"
 #include "ScratchFolder.h"
 #include "SkiffOpenGLView.h"
+#include "SkiffRenderer.h"
 #include "WindowFrameAutosave.h"
 #include "XvncWithPassword.h"
 
@@ -249,6 +250,24 @@ TEST_F(ConnectionWindowPeerTest, ClosingTheWindowEndsTheConnectionAndTheEntryRea
     ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
     EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
     EXPECT_TRUE(waitUntil([&] { return clientsGone() == goneBefore + 1; })) << xvnc->logText();
+}
+
+// A server that goes away: rather than close at once over a picture that merely stopped, the
+// window says so; the clean-up follows as after any end.
+TEST_F(ConnectionWindowPeerTest, ServerThatGoesAwaySaysTheConnectionWasLostBeforeTheWindowCloses) {
+    startServer("320x240");
+    const std::weak_ptr<ConnectionController> controller = connectAndWaitForWindow();
+    const auto overlay = [&]() -> std::optional<std::string> {
+        const std::shared_ptr<ConnectionController> live = controller.lock();
+        if (!live || live->view() == nullptr || live->view()->renderer() == nullptr) return std::nullopt;
+        return live->view()->renderer()->overlayText();
+    };
+
+    xvnc->stop();
+
+    EXPECT_TRUE(waitUntil([&] { return overlay() == std::string(ConnectionController::connectionLostText); }));
+    ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
 }
 
 // For the sanitizer builds too: every cycle's threads, windows and transports go with it.
