@@ -7,6 +7,8 @@
 #include "ThreadCpuTime.h"
 #include "TilelockProbe.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,16 +40,22 @@ std::optional<std::string> failureIn(const platform::LogCapture& log) {
 
 // One engine, its handshake done, with the stream waiting in its scripted server.
 struct PreparedPass {
-    explicit PreparedPass(const ReplayStream& stream)
+    PreparedPass(const ReplayStream& stream, const ReadLoopReplay::Options& options)
         : rig({{0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
                            serverInit(stream.width, stream.height, stream.format, "replay")})},
                {handshakeLength(), stream.bytes}},
               true,
               {{"colordepthindex", ProtocolRig::colourDepthIndex(stream.format.bitsperpixel == 16 ? "16 bit"
-                                                                                                 : "32 bit")}}) {}
+                                                                                                 : "32 bit")}},
+              options.link) {}
 
     // Why the engine is not set up for the stream, or nothing.
-    std::optional<std::string> setUp(const ReplayStream& stream) {
+    std::optional<std::string> setUp(const ReplayStream& stream, const ReadLoopReplay::Options& options) {
+        if (options.fixedReceiveBuffer) {
+            const int fd = rig.connection->clientstruct()->connectionreadhandle;
+            const int size = *options.fixedReceiveBuffer;
+            if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) return "SO_RCVBUF refused";
+        }
         if (!rig.engine->setupProtocol()) return "handshake failed";
         const pixelformat& chosen = rig.engine->protocolRecord().pixelformat;
         if (std::memcmp(&chosen, &stream.format, sizeof chosen) != 0)
@@ -103,42 +111,62 @@ PassTimes decodePass(PreparedPass& pass, const ReadLoopReplay::Companion& compan
 
 }  // namespace
 
-double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream) { return run(state, stream, nullptr); }
+double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream) { return run(state, stream, Options{}); }
 
 double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream, const Companion& companion) {
+    Options options;
+    options.companion = companion;
+    return run(state, stream, options);
+}
+
+double ReadLoopReplay::run(benchmark::State& state, const ReplayStream& stream, const Options& options) {
+    return measure(state, stream, options).cpuSeconds;
+}
+
+ReadLoopReplay::Medians ReadLoopReplay::measure(benchmark::State& state, const ReplayStream& stream,
+                                                const Options& options) {
     std::vector<double> passSeconds;
+    std::vector<double> passWallSeconds;
     std::chrono::duration<double> wall{0};
     std::chrono::nanoseconds longestHold{0};
+    const int repetitions = std::max(options.repetitions, 1);
     for (auto _ : state) {
-        const platform::LogCapture log;
-        PreparedPass pass(stream);
-        std::optional<std::string> problem = pass.setUp(stream);
         std::chrono::duration<double> passTime{0};
-        if (!problem) {
+        std::chrono::duration<double> passWall{0};
+        std::optional<std::string> problem;
+        for (int repetition = 0; repetition < repetitions && !problem; ++repetition) {
+            const platform::LogCapture log;
+            PreparedPass pass(stream, options);
+            problem = pass.setUp(stream, options);
+            if (problem) break;
             TilelockProbe probe(pass.rig.screen->screenstruct()->tilelock);
-            const PassTimes times = decodePass(pass, companion);
-            passTime = times.cpu;
-            wall += times.wall;
+            const PassTimes times = decodePass(pass, options.companion);
+            passTime += times.cpu;
+            passWall += times.wall;
             longestHold = std::max(longestHold, probe.stop());
             problem = failureIn(log);
         }
         passSeconds.push_back(passTime.count());
+        passWallSeconds.push_back(passWall.count());
+        wall += passWall;
         state.SetIterationTime(passTime.count());
         if (problem) {
             state.SkipWithError(problem->c_str());
             break;
         }
     }
-    if (state.error_occurred() || state.iterations() == 0) return 0;
+    if (state.error_occurred() || state.iterations() == 0) return {};
     const double runs = static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(stream.bytes.size() * state.iterations()));
+    const double decodings = runs * repetitions;
+    state.SetBytesProcessed(static_cast<std::int64_t>(stream.bytes.size() * state.iterations() * repetitions));
     state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(stream.pixels) * runs / 1e6, benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(stream.pixels) * decodings / 1e6, benchmark::Counter::kIsRate);
     state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(stream.frames) * runs, benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(stream.frames) * decodings, benchmark::Counter::kIsRate);
     state.counters["tilelock max ms"] = std::chrono::duration<double, std::milli>(longestHold).count();
     state.counters["wall ms"] = 1000 * wall.count() / runs;
-    return medianTime(std::move(passSeconds));
+    if (repetitions > 1) state.counters["repetitions"] = repetitions;
+    return {medianTime(std::move(passSeconds)), medianTime(std::move(passWallSeconds))};
 }
 
 }  // namespace teleskiff

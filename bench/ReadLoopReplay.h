@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PixelFormat.h"
+#include "ScriptedRfbServer.h"
 #include "SkiffScreen.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace teleskiff {
@@ -40,10 +42,28 @@ public:
     using Companion =
         std::function<void(const std::shared_ptr<SkiffScreen>& screen, const std::atomic<bool>& decoding)>;
 
+    struct Options {
+        // How many times one pass decodes the stream, each time on a fresh engine with a fresh
+        // framebuffer, as many connections would: a short recording is timed over as many
+        // decodings as make it long enough to time. The times of a pass's decodings add up.
+        int repetitions = 1;
+        ScriptedRfbServer::Link link = ScriptedRfbServer::Link::socketPair;
+        // A receive buffer the client's socket gets fixed to after the transport has set it up.
+        std::optional<int> fixedReceiveBuffer;
+        Companion companion;
+    };
+
     // The median CPU time of its passes (of the read loop's thread), or 0 when the benchmark was
     // skipped.
     static double run(benchmark::State& state, const ReplayStream& stream);
     static double run(benchmark::State& state, const ReplayStream& stream, const Companion& companion);
+    static double run(benchmark::State& state, const ReplayStream& stream, const Options& options);
+    // The medians of both the CPU time and the wall time of its passes, or zeros when skipped.
+    struct Medians {
+        double cpuSeconds = 0;
+        double wallSeconds = 0;
+    };
+    static Medians measure(benchmark::State& state, const ReplayStream& stream, const Options& options);
 };
 
 }  // namespace teleskiff

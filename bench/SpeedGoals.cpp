@@ -39,11 +39,13 @@ std::string goalText(const SpeedGoals::Ratio& ratio) {
     return text;
 }
 
-bool counts(const SpeedGoals::Ratio& ratio) {
-    return ratio.streamBytes == 0 || ratio.streamBytes >= SpeedGoals::shortestTimedStream;
-}
-
 }  // namespace
+
+int SpeedGoals::repetitionsFor(std::size_t streamBytes) {
+    if (streamBytes == 0) return 1;
+    const std::size_t wanted = (shortestTimedStream + streamBytes - 1) / streamBytes;
+    return static_cast<int>(std::clamp<std::size_t>(wanted, 1, mostRepetitions));
+}
 
 std::vector<SpeedGoals::Ratio>& SpeedGoals::ratios() {
     static std::vector<Ratio> all;
@@ -75,11 +77,11 @@ void SpeedGoals::print() {
         std::vector<double> counted;
         const Ratio* worst = nullptr;
         for (const Ratio* ratio : members) {
-            const bool timed = counts(*ratio);
+            char repeated[32] = "";
+            if (ratio->repetitions > 1) std::snprintf(repeated, sizeof repeated, "(%d times a pass)", ratio->repetitions);
             std::printf("  %-36s %8.3f  %-6s engine %9.3f ms, baseline %9.3f ms %s\n", ratio->subject.c_str(),
                         ratio->value, verdict(*ratio), 1000 * ratio->engineSeconds,
-                        1000 * ratio->baselineSeconds, timed ? "" : "(under 1 MB: not counted)");
-            if (!timed) continue;
+                        1000 * ratio->baselineSeconds, repeated);
             counted.push_back(ratio->value);
             const bool worse = worst == nullptr || (ratio->bound == Bound::atMost ? ratio->value > worst->value
                                                                                    : ratio->value < worst->value);

@@ -20,14 +20,20 @@ public:
         double value;
         double limit;
         Bound bound;
-        std::size_t streamBytes;  // 0 for generated streams, which are always long enough
+        int repetitions;             // how many times a pass decodes the stream (and the baseline does its work)
         double engineSeconds = 0;    // the read loop's median CPU time per pass
         double baselineSeconds = 0;  // the baseline's, over the same bytes
     };
 
     static void record(Ratio ratio);
-    // Recorded streams shorter than this are listed but too short to time: they do not count.
+    // A recording shorter than this is decoded (and its baselines run) as many times over in
+    // each pass as it takes to reach this many bytes, each decoding on a fresh engine.
+    // The decodings of a recording of little more than one screenful (a still desktop, a solid
+    // colour) each write the whole framebuffer, and each takes long enough to time: this many
+    // are plenty.
     static constexpr std::size_t shortestTimedStream = 1000000;
+    static constexpr std::size_t mostRepetitions = 64;
+    static int repetitionsFor(std::size_t streamBytes);
     // Every ratio grouped by goal, with the median and worst of those that count.
     static void print();
 

@@ -3,7 +3,10 @@
 // Raw rectangles (16 x 16 and 8 x 8), each beside a baseline of the same work measured in the
 // same run: a memcpy of the same bytes for Raw, a memmove of the same pixels inside a framebuffer
 // for the scrolls. Recorded sessions are replayed the same way in
-// TeleskiffRecordedSessionBenchmark.cpp. Every time is CPU time of the working thread.
+// TeleskiffRecordedSessionBenchmark.cpp. Every time is CPU time of the working thread, except for
+// the full frames once more over a TCP connection on loopback, where the wall time shows how
+// the socket's receive buffer paces the sender: with the kernel sizing it (as the transport
+// leaves it), and fixed at 90000 bytes as the baseline.
 
 #include "MedianTime.h"
 #include "ReadLoopReplay.h"
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,7 +148,7 @@ void replay(benchmark::State& state, const std::string& name, const Stream& stre
 void recordGoal(const std::string& goal, const std::string& subject, double baselineSeconds, double engineSeconds,
                 double limit) {
     if (baselineSeconds > 0 && engineSeconds > 0)
-        SpeedGoals::record({goal, subject, baselineSeconds / engineSeconds, limit, SpeedGoals::Bound::atLeast, 0,
+        SpeedGoals::record({goal, subject, baselineSeconds / engineSeconds, limit, SpeedGoals::Bound::atLeast, 1,
                             engineSeconds, baselineSeconds});
 }
 
@@ -208,6 +212,41 @@ void BM_SmallRawRectangles8(benchmark::State& state) {
                secondsOf("fullFrame"), secondsOf("sixteen"), 0.5);
 }
 
+// What the same frames take over TCP when the receive buffer is fixed, and when the kernel sizes
+// it to the connection.
+std::map<std::string, ReadLoopReplay::Medians>& tcpMedians() {
+    static std::map<std::string, ReadLoopReplay::Medians> medians;
+    return medians;
+}
+
+void replayOverTcp(benchmark::State& state, const std::string& name, const Stream& stream,
+                   std::optional<int> fixedReceiveBuffer) {
+    ReadLoopReplay::Options options;
+    options.link = ScriptedRfbServer::Link::loopbackTcp;
+    options.fixedReceiveBuffer = fixedReceiveBuffer;
+    const ReadLoopReplay::Medians medians = ReadLoopReplay::measure(state, stream, options);
+    if (medians.wallSeconds > 0) tcpMedians()[name] = medians;
+}
+
+constexpr int fixedReceiveBufferBytes = 90000;
+
+void BM_FullFrameRawOverTcpFixedReceiveBuffer(benchmark::State& state) {
+    replayOverTcp(state, "fixed", fullFrameStream(), fixedReceiveBufferBytes);
+}
+
+void BM_FullFrameRawOverTcp(benchmark::State& state) {
+    replayOverTcp(state, "kernel", fullFrameStream(), std::nullopt);
+    const auto fixed = tcpMedians().find("fixed");
+    const auto kernel = tcpMedians().find("kernel");
+    if (fixed == tcpMedians().end() || kernel == tcpMedians().end()) return;
+    SpeedGoals::record({"Receive buffer over TCP: wall time fixed at 90000 bytes / kernel-sized (above 1: faster)",
+                        "generated 1920x1080 Raw frames, wall", fixed->second.wallSeconds / kernel->second.wallSeconds,
+                        0, SpeedGoals::Bound::none, 1, kernel->second.wallSeconds, fixed->second.wallSeconds});
+    SpeedGoals::record({"Receive buffer over TCP: wall time fixed at 90000 bytes / kernel-sized (above 1: faster)",
+                        "generated 1920x1080 Raw frames, CPU", fixed->second.cpuSeconds / kernel->second.cpuSeconds,
+                        0, SpeedGoals::Bound::none, 1, kernel->second.cpuSeconds, fixed->second.cpuSeconds});
+}
+
 BENCHMARK(BM_FullFrameRawMemcpyBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_FullFrameRaw)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CopyRectScrollsMemmoveBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -215,6 +254,8 @@ BENCHMARK(BM_CopyRectScrolls)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SmallRawRectangles16MemcpyBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SmallRawRectangles16)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SmallRawRectangles8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FullFrameRawOverTcpFixedReceiveBuffer)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FullFrameRawOverTcp)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace teleskiff

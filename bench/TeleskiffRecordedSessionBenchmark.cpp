@@ -5,7 +5,8 @@
 // bytes, plain inflate of the same compressed payloads (Zlib, ZRLE, Tight) and TurboJPEG on the
 // same JPEG payloads (Tight with JPEG). The replay reports its rate as a percentage of those
 // baselines' rates over the same recording, and its time over theirs goes to the speed goals.
-// Every time is CPU time of the working thread.
+// Every time is CPU time of the working thread. A recording under a megabyte is decoded several
+// times in each pass, each time on a fresh engine, and its baselines do their work as many times.
 
 #include "JpegPayloadDecoder.h"
 #include "MedianTime.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -42,6 +44,9 @@ struct Case {
         return std::string(SessionRecordingRun::name(server)) + "/" + RecordingWorkload::name(workload) + "/" + take;
     }
     std::string name() const { return "Recorded/" + subject(); }
+    int repetitions(const RecordedSessions::Take& take) const {
+        return SpeedGoals::repetitionsFor(take.replay.bytes.size());
+    }
     bool inflates() const { return take == "zlib" || take == "zrle" || take == "tight" || take == "tight-jpeg"; }
     bool decodesJpeg() const { return take == "tight-jpeg"; }
 };
@@ -61,13 +66,15 @@ const RecordedSessions::Take* takeOrSkip(benchmark::State& state, const Case& re
     return &take;
 }
 
-// Times `pass` per iteration; its median lands in baselineSeconds under `key`.
-void timeBaseline(benchmark::State& state, const std::string& key, const std::function<std::size_t()>& pass) {
+// Times `pass`, `repetitions` times over, per iteration; its median lands in baselineSeconds
+// under `key`.
+void timeBaseline(benchmark::State& state, const std::string& key, int repetitions,
+                  const std::function<std::size_t()>& pass) {
     std::vector<double> seconds;
     try {
         for (auto _ : state) {
             const auto start = threadCpuTime();
-            benchmark::DoNotOptimize(pass());
+            for (int repetition = 0; repetition < repetitions; ++repetition) benchmark::DoNotOptimize(pass());
             const std::chrono::duration<double> elapsed = threadCpuTime() - start;
             state.SetIterationTime(elapsed.count());
             seconds.push_back(elapsed.count());
@@ -79,9 +86,9 @@ void timeBaseline(benchmark::State& state, const std::string& key, const std::fu
     if (!seconds.empty()) baselineSeconds()[key] = medianTime(std::move(seconds));
 }
 
-void reportStreamFigures(benchmark::State& state, const RecordedSessions::Take& take) {
-    const double runs = static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(take.replay.bytes.size() * state.iterations()));
+void reportStreamFigures(benchmark::State& state, const RecordedSessions::Take& take, int repetitions) {
+    const double runs = static_cast<double>(state.iterations()) * repetitions;
+    state.SetBytesProcessed(static_cast<std::int64_t>(take.replay.bytes.size() * state.iterations() * repetitions));
     state.counters["Mpixel/s"] =
         benchmark::Counter(static_cast<double>(take.replay.pixels) * runs / 1e6, benchmark::Counter::kIsRate);
     state.counters["frames/s"] =
@@ -93,12 +100,13 @@ void memcpyBaseline(benchmark::State& state, const Case& recorded) {
     if (take == nullptr) return;
     const std::vector<std::uint8_t>& bytes = take->replay.bytes;
     std::vector<std::uint8_t> target(bytes.size());
-    timeBaseline(state, recorded.name() + "/memcpy", [&] {
+    const int repetitions = recorded.repetitions(*take);
+    timeBaseline(state, recorded.name() + "/memcpy", repetitions, [&] {
         std::memcpy(target.data(), bytes.data(), bytes.size());
         benchmark::ClobberMemory();
         return target.size();
     });
-    if (!state.error_occurred()) reportStreamFigures(state, *take);
+    if (!state.error_occurred()) reportStreamFigures(state, *take, repetitions);
 }
 
 // Wire rates are those of the whole recording, so they compare with the replay's directly.
@@ -112,12 +120,35 @@ void inflateBaseline(benchmark::State& state, const Case& recorded) {
         state.SkipWithError("the server sent no zlib data in this recording");
         return;
     }
-    timeBaseline(state, recorded.name() + "/inflate",
+    const int repetitions = recorded.repetitions(*take);
+    timeBaseline(state, recorded.name() + "/inflate", repetitions,
                  [&] { return tight ? inflater.inflateTightPayloads() : inflater.inflateZlibPayloads(); });
     if (state.error_occurred()) return;
-    reportStreamFigures(state, *take);
+    reportStreamFigures(state, *take, repetitions);
     state.counters["payload MB"] =
         static_cast<double>(tight ? inflater.tightInputBytes() : inflater.zlibInputBytes()) / 1e6;
+}
+
+// Every pixel the recording draws written once, in a buffer the framebuffer's size: what any
+// decoder must at least do besides its inflate, which for a recording of little more than one
+// screenful of flat colour is most of the work.
+void fillBaseline(benchmark::State& state, const Case& recorded) {
+    const auto* take = takeOrSkip(state, recorded);
+    if (take == nullptr) return;
+    const std::size_t framebufferBytes = std::size_t{take->replay.width} * take->replay.height * 4;
+    std::vector<std::uint8_t> framebuffer(framebufferBytes);
+    const std::size_t drawnBytes = static_cast<std::size_t>(take->replay.pixels) * 4;
+    const int repetitions = recorded.repetitions(*take);
+    timeBaseline(state, recorded.name() + "/fill", repetitions, [&] {
+        for (std::size_t done = 0; done < drawnBytes;) {
+            const std::size_t piece = std::min(framebufferBytes, drawnBytes - done);
+            std::memset(framebuffer.data(), static_cast<int>(done & 0xFF), piece);
+            benchmark::ClobberMemory();
+            done += piece;
+        }
+        return drawnBytes;
+    });
+    if (!state.error_occurred()) reportStreamFigures(state, *take, repetitions);
 }
 
 // A recording without JPEG rectangles (a server finds nothing photographic on a static desktop)
@@ -126,9 +157,10 @@ void turboJpegBaseline(benchmark::State& state, const Case& recorded) {
     const auto* take = takeOrSkip(state, recorded);
     if (take == nullptr) return;
     JpegPayloadDecoder decoder(take->replay.bytes, take->summary);
-    timeBaseline(state, recorded.name() + "/turbojpeg", [&] { return decoder.decodeAll(); });
+    const int repetitions = recorded.repetitions(*take);
+    timeBaseline(state, recorded.name() + "/turbojpeg", repetitions, [&] { return decoder.decodeAll(); });
     if (state.error_occurred()) return;
-    reportStreamFigures(state, *take);
+    reportStreamFigures(state, *take, repetitions);
     state.counters["payload MB"] = static_cast<double>(decoder.inputBytes()) / 1e6;
     state.counters["JPEG rects"] = static_cast<double>(take->summary.jpegPayloads.size());
 }
@@ -151,10 +183,10 @@ std::string encodingTitle(const std::string& take) {
 enum class Measure { time, rate };
 
 void recordRatio(const std::string& goal, const Case& recorded, Measure measure, double replaySeconds,
-                 double baselineSeconds, double limit, SpeedGoals::Bound bound, std::size_t bytes) {
+                 double baselineSeconds, double limit, SpeedGoals::Bound bound, int repetitions) {
     if (replaySeconds <= 0 || baselineSeconds <= 0) return;
     const double value = measure == Measure::time ? replaySeconds / baselineSeconds : baselineSeconds / replaySeconds;
-    SpeedGoals::record({goal, recorded.subject(), value, limit, bound, bytes, replaySeconds, baselineSeconds});
+    SpeedGoals::record({goal, recorded.subject(), value, limit, bound, repetitions, replaySeconds, baselineSeconds});
 }
 
 // The goals: compressed encodings against the inflate they cannot avoid, JPEG rectangles against
@@ -162,33 +194,38 @@ void recordRatio(const std::string& goal, const Case& recorded, Measure measure,
 // rectangles), Raw against a memcpy; RRE and Hextile, which have no such baseline, are listed
 // against a memcpy for scale.
 void recordGoals(const Case& recorded, double replaySeconds, double memcpySeconds, double inflateSeconds,
-                 double turboJpegSeconds, std::size_t bytes) {
+                 double turboJpegSeconds, double fillSeconds, int repetitions) {
     using SpeedGoals::Bound::atLeast;
     using SpeedGoals::Bound::atMost;
     using SpeedGoals::Bound::none;
     const std::string encoding = encodingTitle(recorded.take);
     if (recorded.decodesJpeg()) {
         recordRatio("Tight with JPEG: read loop / TurboJPEG of its JPEG payloads alone", recorded, Measure::time,
-                    replaySeconds, turboJpegSeconds, 1.25, atMost, bytes);
+                    replaySeconds, turboJpegSeconds, 1.25, atMost, repetitions);
         if (turboJpegSeconds > 0)
             recordRatio("Tight with JPEG: read loop / (TurboJPEG + inflate of its payloads)", recorded, Measure::time,
-                        replaySeconds, inflateSeconds + turboJpegSeconds, 0, none, bytes);
+                        replaySeconds, inflateSeconds + turboJpegSeconds, 0, none, repetitions);
     } else if (recorded.inflates()) {
         recordRatio(encoding + ": read loop / inflate of its payloads", recorded, Measure::time, replaySeconds,
-                    inflateSeconds, 1.3, atMost, bytes);
+                    inflateSeconds, 1.3, atMost, repetitions);
+        if (inflateSeconds > 0)
+            recordRatio(encoding + ": read loop / (inflate + one write of every pixel drawn)", recorded, Measure::time,
+                        replaySeconds, inflateSeconds + fillSeconds, 0, none, repetitions);
     } else if (recorded.take == "raw") {
         recordRatio("Raw and CopyRect: memcpy of the same bytes / read loop", recorded, Measure::rate, replaySeconds,
-                    memcpySeconds, 0.5, atLeast, bytes);
+                    memcpySeconds, 0.5, atLeast, repetitions);
     } else {
         recordRatio(encoding + ": memcpy of the same bytes / read loop", recorded, Measure::rate, replaySeconds,
-                    memcpySeconds, 0, none, bytes);
+                    memcpySeconds, 0, none, repetitions);
     }
 }
 
 void readLoopReplay(benchmark::State& state, const Case& recorded) {
     const auto* take = takeOrSkip(state, recorded);
     if (take == nullptr) return;
-    const double seconds = ReadLoopReplay::run(state, take->replay);
+    ReadLoopReplay::Options options;
+    options.repetitions = recorded.repetitions(*take);
+    const double seconds = ReadLoopReplay::run(state, take->replay, options);
     if (state.error_occurred()) return;
     state.counters["rectangles"] = static_cast<double>(take->summary.rectangles);
     const std::map<std::string, double>& baselines = baselineSeconds();
@@ -203,8 +240,8 @@ void readLoopReplay(benchmark::State& state, const Case& recorded) {
     } else if (recorded.inflates()) {
         addPercentage(state, "% of inflate", seconds, baseline("inflate"));
     }
-    recordGoals(recorded, seconds, baseline("memcpy"), baseline("inflate"), baseline("turbojpeg"),
-                take->replay.bytes.size());
+    recordGoals(recorded, seconds, baseline("memcpy"), baseline("inflate"), baseline("turbojpeg"), baseline("fill"),
+                recorded.repetitions(*take));
 }
 
 std::vector<Case> cases() {
@@ -224,7 +261,7 @@ bool selected(const Case& recorded, const std::string& filter) {
     if (filter.empty() || filter == "all") return true;
     const bool negated = filter.front() == '-';
     const std::regex pattern(negated ? filter.substr(1) : filter);
-    for (const char* suffix : {"/MemcpyBaseline", "/InflateBaseline", "/TurboJpegBaseline", "/ReadLoop"}) {
+    for (const char* suffix : {"/MemcpyBaseline", "/InflateBaseline", "/FillBaseline", "/TurboJpegBaseline", "/ReadLoop"}) {
         if (std::regex_search(recorded.name() + suffix, pattern) != negated) return true;
     }
     return false;
@@ -249,7 +286,10 @@ void registerRecordedSessionBenchmarks() {
         registerBenchmark(name + "/MemcpyBaseline", memcpyBaseline, recorded);
         const bool tight = recorded.take.starts_with("tight");
         const bool inflates = tight ? !take.summary.tightPayloads.empty() : !take.summary.zlibPayloads.empty();
-        if (recorded.inflates() && inflates) registerBenchmark(name + "/InflateBaseline", inflateBaseline, recorded);
+        if (recorded.inflates() && inflates) {
+            registerBenchmark(name + "/InflateBaseline", inflateBaseline, recorded);
+            if (!recorded.decodesJpeg()) registerBenchmark(name + "/FillBaseline", fillBaseline, recorded);
+        }
         if (recorded.decodesJpeg() && !take.summary.jpegPayloads.empty())
             registerBenchmark(name + "/TurboJpegBaseline", turboJpegBaseline, recorded);
         registerBenchmark(name + "/ReadLoop", readLoopReplay, recorded);

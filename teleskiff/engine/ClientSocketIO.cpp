@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 
 namespace teleskiff {
@@ -55,6 +56,24 @@ std::optional<std::int32_t> readAvailableFromClient(client* record, void* buffer
     const ssize_t received = receiveOnce(record->connectionreadhandle, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT);
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
     return static_cast<std::int32_t>(received);
+}
+
+std::optional<std::int32_t> readAvailableFromClient(client* record, const iovec* places, int count) {
+    if (count <= 0) return 0;
+    if (record->readStream) {
+        const std::size_t size = std::min<std::size_t>(places[0].iov_len, INT32_MAX);
+        return readAvailableFromClient(record, places[0].iov_base, static_cast<std::int32_t>(size));
+    }
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(places);
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    for (;;) {
+        const ssize_t received = ::recvmsg(record->connectionreadhandle, &message, MSG_DONTWAIT);
+        if (received >= 0) return static_cast<std::int32_t>(std::min<ssize_t>(received, INT32_MAX));
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+        return -1;
+    }
 }
 
 int readExactlyFromClient(client* record, void* buffer, std::int32_t size) {

@@ -2,6 +2,8 @@
 
 #include "ClientRecord.h"
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -20,6 +22,9 @@ std::int32_t readFromClient(client* record, void* buffer, std::int32_t size);
 // One read as readFromClient that never waits: nothing when no byte is there yet, else what
 // readFromClient gives. Bytes already there cost no call beyond the read itself.
 std::optional<std::int32_t> readAvailableFromClient(client* record, void* buffer, std::int32_t size);
+// The same into several places in turn, filling each before the next, in one call: the count
+// read in all. Through TLS only the first place is filled.
+std::optional<std::int32_t> readAvailableFromClient(client* record, const iovec* places, int count);
 
 // Reads until `size` bytes have arrived: 1 when all came (at once for a size of 0 or less), 0 as
 // soon as a read gives the end of the stream or an error (the buffer then holds a part).

@@ -239,9 +239,7 @@ void NetworkConnection::adoptSocket(int fd, std::unique_ptr<TlsChannel> channel)
 bool NetworkConnection::setSocketOptions() {
     const int readHandle = client_.connectionreadhandle;
     const int writeHandle = client_.connectionwritehandle;
-    if (::setsockopt(readHandle, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes) != 0) {
-        ENGINE_LOG("setoption wrong SO_RCVBUF %d", errno);
-    }
+    keepReceiveBufferAtLeast(readHandle);
     // RFB's client messages are small and often come in quick succession (the handshake's
     // announcements, a key press and its release): with Nagle's algorithm each would wait for the
     // acknowledgement of the one before, which the server may delay by tens of milliseconds.
@@ -279,6 +277,19 @@ bool NetworkConnection::setSocketOptions() {
         return false;
     }
     return true;
+}
+
+// The kernel sizes a TCP socket's receive buffer to what the connection carries, but only as long
+// as nobody sets it: a fixed 90000 bytes would hold a fast server to a small window, and a
+// screenful of pixels to many round trips. The number stays a floor where the kernel's own
+// starting size is smaller.
+void NetworkConnection::keepReceiveBufferAtLeast(int fd) {
+    int current = 0;
+    socklen_t length = sizeof current;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &current, &length) == 0 && current >= receiveBufferBytes) return;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes) != 0) {
+        ENGINE_LOG("setoption wrong SO_RCVBUF %d", errno);
+    }
 }
 
 void NetworkConnection::detectDeadPeer(int fd) {

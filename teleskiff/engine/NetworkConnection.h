@@ -68,7 +68,8 @@ public:
     // once per transport: a second call with the same address fails at once.
     bool connectToAddress(const SocketAddress& address, const std::string& securityType, const std::string& peerName);
 
-    // Options of the connected socket: a 90000-byte receive buffer and no Nagle delay on TCP; for
+    // Options of the connected socket: a receive buffer of at least 90000 bytes (the kernel's own
+    // sizing kept where it starts larger), keepalive and no Nagle delay on TCP; for
     // plain sockets also no lingering, no time-outs, blocking mode. False when the socket stays
     // non-blocking.
     bool setSocketOptions();
@@ -116,6 +117,7 @@ private:
     NetworkConnection(std::vector<std::string> hostNames, std::uint16_t port);
     explicit NetworkConnection(int acceptedSocket);
 
+    void keepReceiveBufferAtLeast(int fd);
     void detectDeadPeer(int fd);
     bool isConnected() const { return client_.connectionstatus.load() == ConnectionStatus::connected; }
     bool connectToHost(const std::string& host, const std::string& securityType,

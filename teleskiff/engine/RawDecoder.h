@@ -18,8 +18,7 @@ public:
     void decode(const FramebufferRectangle& rect);
 
 private:
-    // Rows `top` to `top + rows` of the rectangle, through the input's buffer.
-    void copyBand(const pixelops::ImageBuffer& destination, std::size_t top, std::size_t rows, std::size_t rowLength);
+    void decodeSmall(const FramebufferRectangle& rect, std::size_t rowLength);
 
     DecoderContext context_;
 };

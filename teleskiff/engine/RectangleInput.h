@@ -34,6 +34,12 @@ public:
         consume(count);
     }
 
+    // The same for `rows` rows of `rowLength` bytes each, `stride` bytes apart at `destination`.
+    virtual void readRowsInto(std::uint8_t* destination, std::size_t rowLength, std::size_t rows, std::size_t stride,
+                              const char* label) {
+        for (std::size_t row = 0; row < rows; ++row, destination += stride) readInto(destination, rowLength, label);
+    }
+
     // Typed reads of bytes made readable by ensure, numbers big-endian as RFB sends them; each
     // consumes what it reads.
     std::uint8_t u8() { return readNumber(1, &BigEndianCursor::u8); }

@@ -155,6 +155,51 @@ void ServerMessageReader::readInto(std::uint8_t* destination, std::size_t count,
     }
 }
 
+// The rows of a large rectangle narrower than the framebuffer, straight from the connection into
+// their places: what the buffer holds is copied, the rest arrives row after row, as many rows a
+// call as the kernel has bytes for. Bytes then cross memory once, not twice.
+void ServerMessageReader::readRowsInto(std::uint8_t* destination, std::size_t rowLength, std::size_t rows,
+                                       std::size_t stride, const char* label) {
+    if (client_->readStream != nullptr || rowLength * rows < static_cast<std::size_t>(chunkSize)) {
+        RectangleInput::readRowsInto(destination, rowLength, rows, stride, label);
+        return;
+    }
+    std::size_t row = 0;
+    std::size_t column = 0;  // the next byte's place in its row
+    const auto advance = [&](std::size_t count) {
+        column += count;
+        row += column / rowLength;
+        column %= rowLength;
+    };
+    while (row < rows && readPosition_ < fillEnd_) {
+        const std::size_t count = std::min(rowLength - column, fillEnd_ - readPosition_);
+        std::memcpy(destination + row * stride + column, readPointer(), count);
+        consume(count);
+        advance(count);
+    }
+    if (row == rows) return;
+    readPosition_ = fillEnd_ = 0;
+    constexpr std::size_t rowsPerCall = 64;
+    std::array<iovec, rowsPerCall> places;
+    while (row < rows) {
+        std::size_t count = 0;
+        for (std::size_t next = row; next < rows && count < rowsPerCall; ++next, ++count) {
+            const std::size_t offset = next == row ? column : 0;
+            places[count] = {destination + next * stride + offset, rowLength - offset};
+        }
+        const std::int32_t got = receiveInMessage(places.data(), static_cast<int>(count), label);
+        if (got <= 0) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
+        advance(static_cast<std::size_t>(got));
+    }
+}
+
+std::int32_t ServerMessageReader::receiveInMessage(const iovec* places, int count, const char* label) {
+    for (;;) {
+        if (const auto got = readAvailableFromClient(client_, places, count)) return *got;
+        waitForServerData(label);
+    }
+}
+
 // One read of the rest of a message: whatever has arrived, else the first bytes to come, as long
 // as they come within the silence limit.
 std::int32_t ServerMessageReader::receiveInMessage(std::uint8_t* destination, std::size_t size, const char* label) {

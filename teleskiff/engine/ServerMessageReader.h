@@ -4,6 +4,8 @@
 #include "FramebufferRectangle.h"
 #include "RectangleInput.h"
 
+#include <sys/uio.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +55,10 @@ private:
     DecoderContext decoderContext();
     bool receiveAtLeast(std::size_t count, const char* label);
     std::int32_t receiveInMessage(std::uint8_t* destination, std::size_t size, const char* label);
+    std::int32_t receiveInMessage(const iovec* places, int count, const char* label);
     void readInto(std::uint8_t* destination, std::size_t count, const char* label) override;
+    void readRowsInto(std::uint8_t* destination, std::size_t rowLength, std::size_t rows, std::size_t stride,
+                      const char* label) override;
     void waitForServerData(const char* label);
     void makeRoomFor(std::size_t count, const char* label);
     std::size_t receiveLimit() const;

@@ -105,10 +105,27 @@ TEST_F(NetworkConnectionTest, DirectConnectionTurnsNagleOff) {
     EXPECT_FALSE(log_.containsText("TCP_NODELAY"));
 }
 
+
 int intOption(int fd, int level, int option) {
     int value = -1;
     socklen_t length = sizeof value;
     return ::getsockopt(fd, level, option, &value, &length) == 0 ? value : -1;
+}
+
+// The kernel sizes the receive buffer to the connection only while nobody has set it: the
+// transport leaves it alone unless the kernel starts below 90000 bytes.
+TEST_F(NetworkConnectionTest, DirectConnectionLeavesTheReceiveBufferToTheKernel) {
+    const UniqueFd fresh(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int kernelDefault = intOption(fresh.get(), SOL_SOCKET, SO_RCVBUF);
+    BannerListener listener("127.0.0.1", 0);
+    auto connection = connectedTo(listener);
+
+    const int receiveBuffer = intOption(connection->clientstruct()->connectionreadhandle, SOL_SOCKET, SO_RCVBUF);
+    if (kernelDefault >= 90000) {
+        EXPECT_EQ(receiveBuffer, kernelDefault);
+    } else {
+        EXPECT_GE(receiveBuffer, 90000);
+    }
 }
 
 // A server that vanishes without closing the connection is noticed within about a minute: probes

@@ -10,8 +10,8 @@ namespace teleskiff {
 const platform::plist::Array ProtocolRig::colourDepths{"32 bit", "16 bit", "Server decides", "8 bit (not working)"};
 
 ProtocolRig::ProtocolRig(std::vector<ScriptedRfbServer::Chunk> script, bool closeAfterScript,
-                         platform::plist::Dictionary hostSettings)
-    : server(std::move(script), closeAfterScript),
+                         platform::plist::Dictionary hostSettings, ScriptedRfbServer::Link link)
+    : server(std::move(script), closeAfterScript, link),
       screen(std::make_shared<SkiffScreen>()),
       settings(std::make_shared<platform::plist::Dictionary>(std::move(hostSettings))) {
     useTestPreferences();

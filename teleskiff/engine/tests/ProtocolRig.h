@@ -21,7 +21,8 @@ public:
     static const platform::plist::Array colourDepths;
 
     ProtocolRig(std::vector<ScriptedRfbServer::Chunk> script, bool closeAfterScript,
-                platform::plist::Dictionary settings = {});
+                platform::plist::Dictionary settings = {},
+                ScriptedRfbServer::Link link = ScriptedRfbServer::Link::socketPair);
     // Lets the update thread go, then ends the engine (which disconnects and joins it).
     ~ProtocolRig();
 

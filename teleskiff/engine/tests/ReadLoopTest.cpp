@@ -317,6 +317,30 @@ TEST(ReadLoopTest, ByteAtATimeDecodesAsWholeChunks) {
     EXPECT_EQ(piecewise.rig->application.beeps(), 1);
 }
 
+// Large rectangles narrower than the screen come straight from the connection into their rows,
+// however the bytes arrive: here in pieces that end in the middle of rows, the first one also
+// holding the start of the pixels in the receive buffer.
+TEST(ReadLoopTest, LargeNarrowRawRectangleLandsRowByRowInAnyPieces) {
+    const Bytes stream = joined({update(2, {rawPattern(1, 2, width - 1, height - 2), rawPattern(0, 0, 1, 1)}),
+                                 update(1, {rawPattern(3, 0, 200, 250)})});
+    ReadLoopSession whole({stream});
+    whole.run();
+    std::vector<Bytes> pieces;
+    for (std::size_t start = 0; start < stream.size(); start += 997) {
+        const std::size_t end = std::min(stream.size(), start + 997);
+        pieces.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(start),
+                            stream.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    ReadLoopSession piecewise(std::move(pieces));
+    piecewise.run();
+    EXPECT_EQ(piecewise.lastMessage(), closedReason);
+    EXPECT_EQ(whole.pixel(1, 2), pattern(1, 2));
+    EXPECT_EQ(whole.pixel(299, 259), pattern(299, 259));
+    EXPECT_EQ(whole.pixel(202, 249), pattern(202, 249));
+    EXPECT_EQ(whole.pixel(0, 1), 0u);
+    EXPECT_EQ(framebufferBytes(piecewise), framebufferBytes(whole));
+}
+
 // The rectangle starts near the end of a full chunk: its data need more than the rest of the
 // buffer holds.
 TEST(ReadLoopTest, LargeRawRectangleLateInAChunk) {

@@ -1,5 +1,8 @@
 #include "ScriptedRfbServer.h"
 
+#include "LoopbackListener.h"
+
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,13 +11,31 @@
 
 namespace teleskiff {
 
-ScriptedRfbServer::ScriptedRfbServer(std::vector<Chunk> script, bool closeAfterScript)
+ScriptedRfbServer::ScriptedRfbServer(std::vector<Chunk> script, bool closeAfterScript, Link link)
     : script_(std::move(script)), closeAfterScript_(closeAfterScript) {
-    int ends[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("no socket pair");
-    serverFd_ = ends[0];
-    clientFd_ = ends[1];
+    if (link == Link::loopbackTcp) {
+        connectOverLoopbackTcp();
+    } else {
+        int ends[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("no socket pair");
+        serverFd_ = ends[0];
+        clientFd_ = ends[1];
+    }
     thread_ = std::thread(&ScriptedRfbServer::serve, this);
+}
+
+// The listener is gone once the connection stands: nothing else can reach the server.
+void ScriptedRfbServer::connectOverLoopbackTcp() {
+    const platform::testpeers::LoopbackListener listener;
+    clientFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(listener.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (clientFd_ < 0 || ::connect(clientFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("no loopback connection");
+    serverFd_ = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (serverFd_ < 0) throw std::runtime_error("loopback connection not accepted");
 }
 
 ScriptedRfbServer::~ScriptedRfbServer() {

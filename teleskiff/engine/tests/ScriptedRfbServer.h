@@ -22,9 +22,13 @@ public:
         Bytes bytes;
     };
 
+    // What joins the two ends: a socket pair, or a TCP connection on loopback, with the kernel's
+    // buffers and flow control between them as a server on the network has.
+    enum class Link { socketPair, loopbackTcp };
+
     // With `closeAfterScript` the server stops sending after the last chunk (the client then
     // reads the end of the stream) but still records.
-    ScriptedRfbServer(std::vector<Chunk> script, bool closeAfterScript);
+    ScriptedRfbServer(std::vector<Chunk> script, bool closeAfterScript, Link link = Link::socketPair);
     // Stops recording, joins its thread, closes its end and the client's end if not taken.
     ~ScriptedRfbServer();
     ScriptedRfbServer(const ScriptedRfbServer&) = delete;
@@ -42,6 +46,7 @@ public:
     void disconnect();
 
 private:
+    void connectOverLoopbackTcp();
     void serve();
     void sendDueChunks(std::size_t receivedCount);
     void sendAll(const Bytes& bytes);
