@@ -5,6 +5,7 @@
 #include "ZlibDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace teleskiff {
@@ -39,6 +40,30 @@ void fillSpan(std::uint8_t* at, std::size_t count, std::uint32_t pixel) {
         pixelops::fillRow8888(at, count, pixel);
     } else {
         for (std::size_t column = 0; column < count; ++column) putPixel<BytesPerPixel>(at + column * 2, pixel);
+    }
+}
+
+// Rows of packed palette indexes, `Bits` bits each, the first in the most significant bits of a
+// byte, each row starting on a new byte. The whole bytes of a row go with the shifts known at
+// compile time; the last, partly used byte of a row (odd widths) index by index.
+template <std::size_t BytesPerPixel, unsigned Bits>
+void drawPackedRows(const pixelops::ImageBuffer& destination, const std::uint8_t* indexes, std::size_t rowLength,
+                    const std::array<std::uint32_t, 256>& palette) {
+    constexpr unsigned indexesPerByte = 8 / Bits;
+    constexpr unsigned indexMask = (1u << Bits) - 1;
+    const std::size_t wholeBytes = destination.width / indexesPerByte;
+    const std::size_t tail = destination.width % indexesPerByte;
+    for (std::size_t row = 0; row < destination.height; ++row, indexes += rowLength) {
+        std::uint8_t* out = destination.data + row * destination.rowBytes;
+        for (std::size_t byte = 0; byte < wholeBytes; ++byte, out += indexesPerByte * BytesPerPixel) {
+            const unsigned packed = indexes[byte];
+            for (unsigned index = 0; index < indexesPerByte; ++index)
+                putPixel<BytesPerPixel>(out + index * BytesPerPixel,
+                                        palette[(packed >> (8 - Bits * (index + 1))) & indexMask]);
+        }
+        const unsigned packed = tail != 0 ? indexes[wholeBytes] : 0;
+        for (unsigned index = 0; index < tail; ++index)
+            putPixel<BytesPerPixel>(out + index * BytesPerPixel, palette[(packed >> (8 - Bits * (index + 1))) & indexMask]);
     }
 }
 
@@ -110,17 +135,45 @@ void ZRLEDecoder::refuseUnsupportedPixelSizes() const {
     throw QBXConnectionException("VNCClient start: unsupported bit depth");
 }
 
+// Solid tiles of one colour side by side (a desktop's background, the margins of text) are filled
+// together, a whole row of the framebuffer at a time, rather than tile by tile down a column of
+// short spans: the writes then run along memory as the processor likes them best.
 template <std::size_t BytesPerPixel>
 void ZRLEDecoder::drawTiles(const FramebufferRectangle& rect, std::size_t produced) {
     data_ = context_.record.zlibbuffer.get();
     end_ = data_ + produced;
     for (std::size_t top = 0; top < rect.h; top += tileSize) {
         const std::size_t height = std::min(tileSize, rect.h - top);
+        SolidSpan pending;
+        const auto fillPending = [&] {
+            if (pending.width == 0) return;
+            TileRuns<BytesPerPixel>(context_.destination(rect, pending.left, top, pending.width, height))
+                .put(pending.pixel, pending.width * height);
+            pending.width = 0;
+        };
         for (std::size_t left = 0; left < rect.w; left += tileSize) {
             const std::size_t width = std::min(tileSize, rect.w - left);
+            if (const std::optional<std::uint32_t> solid = takeSolidTile()) {
+                if (pending.width != 0 && pending.pixel != *solid) fillPending();
+                if (pending.width == 0) pending = {left, 0, *solid};
+                pending.width += width;
+                continue;
+            }
+            fillPending();
             if (!drawTile<BytesPerPixel>(context_.destination(rect, left, top, width, height))) return;
         }
+        fillPending();
     }
+}
+
+// The pixel of a solid tile, taken with its subencoding; nothing, and nothing taken, for any
+// other tile.
+std::optional<std::uint32_t> ZRLEDecoder::takeSolidTile() {
+    if (end_ - data_ < static_cast<std::ptrdiff_t>(1 + cpixelSize_) || *data_ != solidTile) return std::nullopt;
+    ++data_;
+    std::uint32_t pixel = 0;
+    takePixel(pixel);
+    return pixel;
 }
 
 // False ends the rectangle: its data ended, or the tile's subencoding is not one of ZRLE's.
@@ -164,21 +217,16 @@ template <std::size_t BytesPerPixel>
 bool ZRLEDecoder::drawPackedPalette(const pixelops::ImageBuffer& destination, std::size_t paletteSize) {
     if (!takePalette(paletteSize)) return false;
     const std::size_t bits = bitsPerPackedIndex(paletteSize);
-    const std::size_t indexesPerByte = 8 / bits;
     const std::size_t rowLength = (bits * destination.width + 7) / 8;
     const std::uint8_t* indexes = take(rowLength * destination.height);
     if (indexes == nullptr) return false;
-    const unsigned indexMask = (1u << bits) - 1;
     const auto& palette = context_.record.uncompressedpalette;
-    for (std::size_t row = 0; row < destination.height; ++row, indexes += rowLength) {
-        std::uint8_t* out = destination.data + row * destination.rowBytes;
-        std::size_t column = 0;
-        for (std::size_t byte = 0; byte < rowLength; ++byte) {
-            const unsigned packed = indexes[byte];
-            const std::size_t last = std::min(column + indexesPerByte, std::size_t{destination.width});
-            for (unsigned shift = 8 - static_cast<unsigned>(bits); column < last; ++column, shift -= bits)
-                putPixel<BytesPerPixel>(out + column * BytesPerPixel, palette[(packed >> shift) & indexMask]);
-        }
+    if (bits == 1) {
+        drawPackedRows<BytesPerPixel, 1>(destination, indexes, rowLength, palette);
+    } else if (bits == 2) {
+        drawPackedRows<BytesPerPixel, 2>(destination, indexes, rowLength, palette);
+    } else {
+        drawPackedRows<BytesPerPixel, 4>(destination, indexes, rowLength, palette);
     }
     return true;
 }

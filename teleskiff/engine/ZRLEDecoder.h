@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace teleskiff {
 
@@ -27,6 +28,7 @@ private:
     void drawTiles(const FramebufferRectangle& rect, std::size_t produced);
     template <std::size_t BytesPerPixel>
     bool drawTile(const pixelops::ImageBuffer& destination);
+    std::optional<std::uint32_t> takeSolidTile();
     bool drawRaw(const pixelops::ImageBuffer& destination);
     template <std::size_t BytesPerPixel>
     bool drawPackedPalette(const pixelops::ImageBuffer& destination, std::size_t paletteSize);
@@ -43,6 +45,13 @@ private:
 
     // Pixels travel as the framebuffer's bytes in the first bytes of a word.
     std::uint32_t framebufferPixel(const std::uint8_t* cpixel) const;
+
+    // Solid tiles of one colour next to each other in a row of tiles, not yet drawn.
+    struct SolidSpan {
+        std::size_t left = 0;
+        std::size_t width = 0;
+        std::uint32_t pixel = 0;
+    };
 
     DecoderContext context_;
     std::size_t bytesPerPixel_;

@@ -203,6 +203,21 @@ void solidTileOfOddWidth(Scenario& s) {
     s.expect(1, 3, times(untouched, 3));
 }
 
+// Solid tiles side by side: of one colour they are filled as one span, of two each in its own.
+void solidTilesSideBySide(Scenario& s) {
+    s.zrle(0, 0, 100, 70,
+           joined({u8({1}), s.cpixel(5), u8({1}), s.cpixel(6), u8({1}), s.cpixel(7), u8({1}), s.cpixel(7)}));
+    for (const std::uint16_t y : {0, 63}) s.expect(0, y, followedBy(times(5, 64), times(6, 36)));
+    for (const std::uint16_t y : {64, 69}) s.expect(0, y, times(7, 100));
+}
+
+// The data end after the first of two solid tiles: the first is drawn, the second keeps its old
+// pixels.
+void solidTileThenTheDataEnd(Scenario& s) {
+    s.zrle(0, 0, 100, 2, joined({u8({1}), s.cpixel(4), u8({1})}));
+    s.expect(0, 1, followedBy(times(4, 64), times(untouched, 36)));
+}
+
 // Width 10 takes 2 bytes per row; the last 6 bits of each row's second byte are set and ignored.
 void packedPaletteOfTwoColours(Scenario& s) {
     s.zrle(0, 0, 10, 2, joined({u8({2}), s.cpixels({5, 6}), u8({0xA7, 0x7F, 0x00, 0xFF})}));
@@ -349,6 +364,8 @@ const DecodeCase decodeCases[] = {
     {"TilesOf100x70InOrder", tilesOf100x70},
     {"RawTileRowsPacked", rawTileRowsPacked},
     {"SolidTileOfOddWidth", solidTileOfOddWidth},
+    {"SolidTilesSideBySide", solidTilesSideBySide},
+    {"SolidTileThenTheDataEnd", solidTileThenTheDataEnd},
     {"PackedPaletteOfTwoColoursTwoBytesPerRow", packedPaletteOfTwoColours},
     {"PackedPaletteOfThreeColours", packedPaletteOfThreeColours},
     {"PackedPaletteOfSixteenColours", packedPaletteOfSixteenColours},
