@@ -1,11 +1,17 @@
 #include "PlayerInterface.h"
 
+#include "ButtonPlayRepeat.h"
+#include "ControllerPanelLayout.h"
+#include "ControllerWindow.h"
 #include "FullScreenWindow.h"
 #include "MenuItemAlwaysOnTop.h"
+#include "MenuItemPlayRate.h"
+#include "MenuItemPlayRepeat.h"
 #include "MenuItemScaleToFit.h"
 #include "MoviePlayerView.h"
 #include "PlayerButtonImage.h"
 #include "UserDefaultsExtension.h"
+#include "ViewPlayController.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -54,14 +60,19 @@ PlayerInterface::PlayerInterface(const MainSide& mainSide) {
     connectControls();
     bindVolumeSlider();
     buildMenus();
+    buildControllerPanel(mainSide);
+    buildRateAndRepeatMenus();
     viewPlayer_->awakeFromNib();
     menuItemAlwaysOnTop_->awakeFromNib();
     menuItemScaleToFit_->awakeFromNib();
     updatePlayerCommands();
 }
 
-// The controller goes before the window it works on.
-PlayerInterface::~PlayerInterface() { viewPlayer_.reset(); }
+// The controllers go before the windows they work on.
+PlayerInterface::~PlayerInterface() {
+    viewPlayController_.reset();
+    viewPlayer_.reset();
+}
 
 void PlayerInterface::buildWindow() {
     playerWindow_ = std::make_unique<FullScreenWindow>();
@@ -221,6 +232,46 @@ QAction* PlayerInterface::addCommand(QMenu* menu, const QString& title, int tag,
                      [action, command = std::move(command)] { command(action->property("tag").toInt()); });
     commands_.push_back({action, std::move(isEnabled)});
     return action;
+}
+
+// The panel floats over the player window; its controller hears of every item the player loads,
+// and the bar's controller button shows and hides it.
+void PlayerInterface::buildControllerPanel(const MainSide& mainSide) {
+    controllerWindow_ = std::make_unique<ControllerWindow>(playerWindow_.get());
+    const ControllerPanel panel = layOutControllerPanel(*controllerWindow_);
+    btnPlayRepeat_ = panel.btnPlayRepeat;
+    viewPlayController_ = std::make_unique<ViewPlayController>(
+        ViewPlayController::Outlets{*viewPlayer_, mainSide.filelistArrayController, *controllerWindow_, *playerWindow_,
+                                    *panel.roundedView, *moviePlayerView_, mainWindowTracker_, mainSide.setWindowPosition,
+                                    mainSide.saveWindowRect},
+        panel.controls);
+    controllerWindow_->setViewPlayController(viewPlayController_.get());
+    ViewPlayController* viewPlayController = viewPlayController_.get();
+    viewPlayer_->setPlayControllerHandOff([viewPlayController](const ViewPlayer::ObjectRef& record) {
+        viewPlayController->setPlayController(record);
+    });
+    QObject::connect(controls_.btnController, &QPushButton::clicked, viewPlayController,
+                     [viewPlayController] { viewPlayController->changeControllerWindow(); });
+    controllerWindow_->awakeFromNib();
+    btnPlayRepeat_->awakeFromNib();
+    viewPlayController_->awakeFromNib();
+}
+
+void PlayerInterface::buildRateAndRepeatMenus() {
+    movieMenu_->addSeparator();
+    menuItemPlayRate_ = new MenuItemPlayRate(QObject::tr("Play Rate"), *moviePlayerView_, movieMenu_);
+    menuItemPlayRate_->awakeFromNib();
+    movieMenu_->addAction(menuItemPlayRate_);
+
+    auto* repeatMenu = new QMenu(QObject::tr("Repeat"), movieMenu_);
+    repeatMenu->setObjectName(QStringLiteral("playRepeatMenu"));
+    for (const auto& [title, mode] : {std::pair{QObject::tr("Off"), ButtonPlayRepeat::repeatOff},
+                                      std::pair{QObject::tr("All"), ButtonPlayRepeat::repeatAll},
+                                      std::pair{QObject::tr("One"), ButtonPlayRepeat::repeatOne}})
+        repeatMenu->addAction(title)->setProperty("tag", static_cast<int>(mode));
+    menuItemPlayRepeat_ = new MenuItemPlayRepeat(QObject::tr("Repeat"), *repeatMenu, movieMenu_);
+    menuItemPlayRepeat_->awakeFromNib();
+    movieMenu_->addAction(menuItemPlayRepeat_);
 }
 
 void PlayerInterface::updatePlayerCommands() {

@@ -16,14 +16,20 @@ class QKeySequence;
 
 namespace cinebrook {
 
+class ButtonPlayRepeat;
+class ControllerWindow;
 class FullScreenWindow;
 class MenuItemAlwaysOnTop;
+class MenuItemPlayRate;
+class MenuItemPlayRepeat;
 class MenuItemScaleToFit;
 class MoviePlayerView;
+class ViewPlayController;
 
 // The player side of Cinebrook's object graph, made in code: the player window with the movie
 // view above its bar of buttons (play, previous, next, volume, busy indicator, controller, full
-// screen), its controller ViewPlayer, and the player's menus and the movie view's context menu,
+// screen), its controller ViewPlayer, the floating controller panel with its ViewPlayController
+// (handed every item the player loads), and the player's menus and the movie view's context menu,
 // each command enabled by the controller's state queries when a menu opens and whenever that
 // state changes. The volume slider follows "optPlayVolume" and writes it. The program's main
 // interface hands in what the player works with from the layers it cannot see; it then shows
@@ -38,6 +44,7 @@ public:
         AlertPresenter& alerts;
         ViewPlayer::WindowFrameCommand setWindowRect;
         ViewPlayer::WindowFrameCommand saveWindowRect;
+        ViewPlayer::WindowFrameCommand setWindowPosition;  // the stored origin only
     };
 
     explicit PlayerInterface(const MainSide& mainSide);
@@ -50,12 +57,18 @@ public:
     ViewPlayer& viewPlayer() const { return *viewPlayer_; }
     const ViewPlayer::Controls& controls() const { return controls_; }
     const MainWindowTracker& mainWindowTracker() const { return mainWindowTracker_; }
+    // The floating controller panel, opened by the bar's controller button.
+    ControllerWindow& controllerWindow() const { return *controllerWindow_; }
+    ViewPlayController& viewPlayController() const { return *viewPlayController_; }
+    ButtonPlayRepeat& btnPlayRepeat() const { return *btnPlayRepeat_; }
 
     // The player's menus (Movie, Window), for the menu bars of the program's windows.
     QList<QMenu*> menus() const { return {movieMenu_, windowMenu_}; }
     QMenu* cmMovieView() const { return cmMovieView_.get(); }
     MenuItemAlwaysOnTop& menuItemAlwaysOnTop() const { return *menuItemAlwaysOnTop_; }
     MenuItemScaleToFit& menuItemScaleToFit() const { return *menuItemScaleToFit_; }
+    MenuItemPlayRate& menuItemPlayRate() const { return *menuItemPlayRate_; }
+    MenuItemPlayRepeat& menuItemPlayRepeat() const { return *menuItemPlayRepeat_; }
 
 private:
     struct Command {
@@ -69,6 +82,8 @@ private:
     void bindVolumeSlider();
     void showPlayVolume();
     void buildMenus();
+    void buildControllerPanel(const MainSide& mainSide);
+    void buildRateAndRepeatMenus();
     QAction* addCommand(QMenu* menu, const QString& title, int tag, const QKeySequence& shortcut,
                         std::function<void(int tag)> command, std::function<bool()> isEnabled);
     void updatePlayerCommands();
@@ -85,6 +100,12 @@ private:
     MenuItemAlwaysOnTop* menuItemAlwaysOnTop_ = nullptr;
     MenuItemScaleToFit* menuItemScaleToFit_ = nullptr;
     std::vector<Command> commands_;
+    // The panel's controller goes before its window.
+    std::unique_ptr<ControllerWindow> controllerWindow_;
+    ButtonPlayRepeat* btnPlayRepeat_ = nullptr;  // owned by the panel's window
+    std::unique_ptr<ViewPlayController> viewPlayController_;
+    MenuItemPlayRate* menuItemPlayRate_ = nullptr;      // owned by the Movie menu
+    MenuItemPlayRepeat* menuItemPlayRepeat_ = nullptr;  // owned by the Movie menu
 };
 
 }  // namespace cinebrook

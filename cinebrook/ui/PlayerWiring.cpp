@@ -1,5 +1,6 @@
 #include "PlayerWiring.h"
 
+#include "ControllerWindow.h"
 #include "FullScreenWindow.h"
 #include "MainInterface.h"
 #include "UserDefaultsWindowState.h"
@@ -12,7 +13,8 @@ namespace cinebrook {
 PlayerWiring::PlayerWiring(MainInterface& mainInterface, AlertPresenter& alerts) : mainInterface_(mainInterface) {
     player_ = std::make_unique<PlayerInterface>(PlayerInterface::MainSide{
         mainInterface.tbArrayController(), mainInterface.filelistArrayController(), mainInterface.viewProcStatus(),
-        alerts, userDefaultsExtension_::setWindowRect, userDefaultsExtension_::saveWindowRect});
+        alerts, userDefaultsExtension_::setWindowRect, userDefaultsExtension_::saveWindowRect,
+        userDefaultsExtension_::setWindowPosition});
     ViewMain& viewMain = mainInterface.viewMain();
     ViewPlayer& viewPlayer = player_->viewPlayer();
     viewPlayer.setViewMain({[&viewMain] { viewMain.playItem(); }, [&viewMain] { viewMain.playItemWithTimer(); }});
@@ -34,6 +36,15 @@ void PlayerWiring::shareMenus() {
     QMenuBar* playerMenuBar = player_->playerWindow().menuBar();
     playerMenuBar->clear();
     playerMenuBar->addActions(mainMenuBar->actions());
+    addShortcutsOfMenus(mainMenuBar->actions(), player_->controllerWindow());
+}
+
+// A window without a menu bar hears the menus' shortcuts when their commands are its own too.
+void PlayerWiring::addShortcutsOfMenus(const QList<QAction*>& actions, QWidget& window) {
+    for (QAction* action : actions) {
+        if (QMenu* menu = action->menu()) addShortcutsOfMenus(menu->actions(), window);
+        else if (!action->shortcut().isEmpty()) window.addAction(action);
+    }
 }
 
 }  // namespace cinebrook

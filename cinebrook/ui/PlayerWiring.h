@@ -2,7 +2,12 @@
 
 #include "PlayerInterface.h"
 
+#include <QList>
+
 #include <memory>
+
+class QAction;
+class QWidget;
 
 namespace cinebrook {
 
@@ -13,7 +18,7 @@ class MainInterface;
 // window and alerts, whose controller the main window's play commands hand their items to and
 // which plays the main window's selection for previous, next and the repeat modes. Both menu
 // bars show the same menus: the main window's, then the player's. Goes before the main
-// interface it was made from.
+// interface it was made from. The menus' shortcuts also work in the floating controller panel.
 class PlayerWiring {
 public:
     PlayerWiring(MainInterface& mainInterface, AlertPresenter& alerts);
@@ -25,6 +30,7 @@ public:
 
 private:
     void shareMenus();
+    static void addShortcutsOfMenus(const QList<QAction*>& actions, QWidget& window);
 
     MainInterface& mainInterface_;
     std::unique_ptr<PlayerInterface> player_;

@@ -4,6 +4,7 @@
 #include "PlayerViewTestSupport.h"
 #include "TestMovies.h"
 #include "UserDefaultsExtension.h"
+#include "ViewPlayController.h"
 
 #include <algorithm>
 
@@ -32,7 +33,10 @@ void PlayerTest::SetUp() {
     interface_ = std::make_unique<MainInterface>(alerts_);
     wiring_ = std::make_unique<PlayerWiring>(*interface_, alerts_);
     view().setMovieOutputs({false, "null", ""});
-    viewPlayer().setPlayControllerHandOff([this](const ObjectRef& item) { panelItems_.push_back(item); });
+    viewPlayer().setPlayControllerHandOff([this](const ObjectRef& item) {
+        panelItems_.push_back(item);
+        player().viewPlayController().setPlayController(item);
+    });
     viewPlayer().setChapterHandOff([this](const ObjectRef& item) { chapterItems_.push_back(item); });
 }
 
