@@ -164,9 +164,11 @@ void ViewPlayController::gotoMovieTime(int tag) {
     else if (tag == gotoEnd) outlets_.moviePlayerView.gotoMovieTime(MoviePlayerView::movieEnd);
 }
 
-// Ticks only while there is something to follow: a movie with a duration that plays.
+// The time as it is now, then ticks only while there is something to follow: a movie with a
+// duration that plays.
 void ViewPlayController::startSeekTimer() {
     clearSeekTimer();
+    updateSeekTimeStatus();
     if (hasDuration() && isPlaying()) seekTimer_.start();
 }
 
@@ -226,6 +228,7 @@ void ViewPlayController::handleMovieRateDidChanged() {
         if (isVisibleControllerWindow()) startSeekTimer();
     } else {
         clearSeekTimer();
+        updateSeekTimeStatus();  // where it stopped, the end included
     }
     changePlayButtonImage();
 }

@@ -1,13 +1,12 @@
 #include "PlayerTestSupport.h"
 
-#include "CommandResult.h"
-
 #include "FilelistTableView.h"
 #include "MenuItemAlwaysOnTop.h"
 #include "MenuItemScaleToFit.h"
 #include "MovieAttributeExtension.h"
 #include "MoviePlayback.h"
 #include "PlayerViewTestSupport.h"
+#include "PlayerWindowPeerRun.h"
 #include "Predicate.h"
 #include "TestMovies.h"
 #include "ThumbsExtension.h"
@@ -28,11 +27,7 @@
 
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <string>
-
-// Where the build put the player window peer program (defined in a source the build makes).
-extern const char* const cinebrookPlayerWindowPeer;
 
 namespace cinebrook::testing {
 namespace {
@@ -373,25 +368,13 @@ TEST_F(PlayerControllerTest, BothWindowsShowOneSetOfMenusEnabledByThePlayersStat
     EXPECT_FALSE(thumbnail->isEnabled()) << "the placeholder";
 }
 
-// What a second run of the program restores the player window to, as "frame x y w h".
-std::string restoredInAnotherProcess() {
-    auto result = platform::testpeers::runCommand({"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(),
-                                                   "XDG_DATA_HOME=" + privateDataFolder().toStdString(),
-                                                   "QT_QPA_PLATFORM=offscreen", cinebrookPlayerWindowPeer});
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("frame ")) return line;
-    return {};
-}
-
 TEST_F(PlayerControllerTest, ClosingSavesTheFrameForTheNextRun) {
     mainInterface().mainWindow().show();
     viewPlayer().openPlayerWindow();
     playerWindow().setGeometry(130, 90, 720, 520);
     ASSERT_TRUE(spinUntil([this] { return playerWindow().geometry() == QRect(130, 90, 720, 520); }));
     ASSERT_TRUE(playerWindow().close());
-    EXPECT_EQ(restoredInAnotherProcess(), "frame 130 90 720 520");
+    EXPECT_EQ(lineFromAnotherRun("frame "), "frame 130 90 720 520");
 }
 
 class PlayerThumbnailTest : public PlayerTest {
