@@ -2,6 +2,7 @@
 
 #include "Defaults.h"
 #include "FileAttributeExtension.h"
+#include "FullScreenWindow.h"
 #include "UserDefaultsExtension.h"
 
 #include <QContextMenuEvent>
@@ -292,10 +293,13 @@ void MoviePlayerView::movieProcDidStop()
     setMoviePlay(isEndFrame() ? false : isBeforeProcPlaying_);
 }
 
+// The player window keeps its own full-screen state: the widget's is cleared as soon as the
+// window is given its screen's frame.
 void MoviePlayerView::windowFullScreenDidChange()
 {
     lastMousePosition_.reset();
-    if (window()->isFullScreen()) {
+    const auto* playerWindow = qobject_cast<const FullScreenWindow*>(window());
+    if (playerWindow ? playerWindow->isFullScreen() : window()->isFullScreen()) {
         setMouseTracking(true);
         setFocus(Qt::OtherFocusReason);
     } else {

@@ -243,6 +243,19 @@ TEST_F(ControllerPanelTest, PlayFromThePanelMakesThePlayerWindowActiveAndStopDoe
     EXPECT_EQ(QApplication::activeWindow(), &mainInterface().mainWindow()) << "stop brings nothing forward";
 }
 
+// With the keyboard in the panel, space plays and stops, and the menus' shortcuts work.
+TEST_F(ControllerPanelTest, ThePanelTakesSpaceAndTheMenuShortcuts) {
+    playItem(importMovies({"hundred-seconds.mp4"}).front());
+    openPanel();
+    ASSERT_TRUE(activate(panelWindow()));
+    QTest::keyClick(&panelWindow(), Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([this] { return !playing(); })) << "space stops";
+    ASSERT_TRUE(activate(panelWindow()));
+    QTest::keyClick(&panelWindow(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(playerWindow().isFullScreen()) << "the Window menu's full screen";
+    playerWindow().changeFullScreen();
+}
+
 // Previous and next show what the selection allowed when the item was loaded.
 TEST_F(ControllerPanelTest, PreviousAndNextKeepTheEnablingOfLoadTime) {
     const std::vector<ObjectRef> items = importMovies({"clip.mp4", "clip.mkv", "clip.webm"});
@@ -433,10 +446,18 @@ TEST_F(ControllerFullScreenTest, ThePanelHidesThreeSecondsAfterThePointerLeftUnl
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "nothing left stacked";
 }
 
+// The pointer moving over the full-screen movie, as the movie view reports it.
 TEST_F(ControllerFullScreenTest, MouseMovementOpensAClosedPanel) {
     if (panelWindow().isVisible()) closePanel();
-    platform::NotificationCenter::defaultCenter().post(MoviePlayerView::windowMouseDidMovedNotification, &view());
-    EXPECT_TRUE(panelWindow().isVisible());
+    PostedNotifications moved({MoviePlayerView::windowMouseDidMovedNotification}, &view());
+    int step = 0;
+    // Moves that arrive together count as one: the pointer goes on until one is reported.
+    EXPECT_TRUE(spinUntil([&] {
+        if (!moved.names.empty()) return true;
+        ++step;
+        QCursor::setPos(40 + 10 * (step % 30), 30 + 10 * (step % 30));
+        return false;
+    })) << "the movie view reports the movement";
     EXPECT_TRUE(spinUntil([this] { return openedFully(); }));
 }
 
