@@ -335,6 +335,7 @@ TEST_F(ControllerPanelTest, TheRepeatMenuWritesAndChecksTheTaggedMode) {
 TEST_F(ControllerPanelTest, TheFullScreenButtonTakesThePlayerToFullScreenAndItsImageFollows) {
     playItem(importMovies({"clip.mp4"}).front());
     openPanel();
+    QCursor::setPos(panelWindow().frameGeometry().center());  // no countdown to race with
     controls().btnFullScreen->click();
     EXPECT_TRUE(playerWindow().isFullScreen());
     EXPECT_EQ(imageOf(controls().btnFullScreen), QStringLiteral("hud_btn_full_off"));
@@ -425,9 +426,10 @@ protected:
 // Opened with the pointer elsewhere, the panel counts down; the pointer coming in stops the
 // count, going out starts a new one, and one that runs out closes the panel and hides the
 // pointer until it moves.
+// The countdown starts as the panel opens: what follows does not wait for the fade.
 TEST_F(ControllerFullScreenTest, ThePanelHidesThreeSecondsAfterThePointerLeftUnlessItComesBack) {
-    if (!panelWindow().isVisible()) openPanel();
-    ASSERT_TRUE(spinUntil([this] { return openedFully(); }));
+    panel().openControllerWindow();
+    EXPECT_TRUE(panelWindow().isVisible());
     EXPECT_TRUE(countdown().isActive()) << "opened with the pointer outside";
     EXPECT_EQ(countdown().interval(), 3000);
     EXPECT_TRUE(panelWindow().isMouseTracking());
@@ -462,8 +464,8 @@ TEST_F(ControllerFullScreenTest, MouseMovementOpensAClosedPanel) {
 }
 
 TEST_F(ControllerFullScreenTest, LeavingFullScreenStopsTheCountdownAndKeepsThePanelOpen) {
-    if (!panelWindow().isVisible()) openPanel();
-    ASSERT_TRUE(spinUntil([this] { return openedFully() && countdown().isActive(); }));
+    panel().openControllerWindow();
+    ASSERT_TRUE(countdown().isActive());
     playerWindow().changeFullScreen();
     EXPECT_FALSE(countdown().isActive());
     EXPECT_FALSE(panelWindow().isMouseTracking());
