@@ -45,8 +45,8 @@ void ControllerWindow::open() {
     if (isMouseOutside()) startCloseTimer();
 }
 
-void ControllerWindow::animationDidEnd() {
-    FadingWindow::animationDidEnd();
+void ControllerWindow::windowDidClose() {
+    FadingWindow::windowDidClose();
     removeMouseTracking();
     clearCloseTimer();
     setCursorIsShow(false);

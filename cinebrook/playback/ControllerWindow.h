@@ -50,7 +50,7 @@ public:
     bool isFullScreenPlayerWindow() const;
 
 protected:
-    void animationDidEnd() override;
+    void windowDidClose() override;
     void postWindowClosedNotification() override {}
 
     void enterEvent(QEnterEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QEasingCurve>
+#include <QMetaObject>
 #include <QPropertyAnimation>
 #include <QScreen>
 
@@ -41,7 +42,7 @@ void FadingWindow::setWindowRect(const QSizeF& share, bool centre) {
     setGeometry(frameForScreenShare(screen->availableGeometry(), share, geometry(), centre));
 }
 
-bool FadingWindow::isFading() const { return !fade_.isNull(); }
+bool FadingWindow::isFading() const { return fade_ && fade_->state() == QAbstractAnimation::Running; }
 
 void FadingWindow::fadeInWindow() { startFade(1.0); }
 
@@ -66,21 +67,21 @@ void FadingWindow::animationDidEnd() {
     isClosingForReal_ = true;
     QWidget::close();
     isClosingForReal_ = false;
-    postWindowClosedNotification();
+    windowDidClose();
 }
+
+void FadingWindow::windowDidClose() { postWindowClosedNotification(); }
 
 void FadingWindow::postWindowClosedNotification() {
     if (closedNotification_) platform::NotificationCenter::defaultCenter().post(closedNotification_, this);
 }
 
 void FadingWindow::closeEvent(QCloseEvent* event) {
-    if (!isClosingForReal_) {
-        event->ignore();
-        close();
-        return;
-    }
     emit windowWillClose();
     TransparentWindow::closeEvent(event);
+    if (isClosingForReal_) return;
+    if (fade_) fade_->stop();
+    QMetaObject::invokeMethod(this, &FadingWindow::windowDidClose, Qt::QueuedConnection);
 }
 
 }  // namespace cinebrook

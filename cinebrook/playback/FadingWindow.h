@@ -10,12 +10,13 @@ class QPropertyAnimation;
 
 namespace cinebrook {
 
-// A floating window that opens by fading in and closes only by fading out: every close request
-// (its controller's, Escape, a close from outside) starts the fade-out, and the window really
-// closes, and announces it, when the fade ends, even when it was not on screen. A new fade
-// stops the one under way, so that a window opened again while it fades out stays open.
-// The fades change the window's opacity, which only a compositing desktop shows. Main thread
-// only.
+// A floating window that opens by fading in and closes by fading out: its controller's close
+// and Escape start the fade-out, and the window really closes, and announces it, when the fade
+// ends, even when it was not on screen. A new fade stops the one under way, so that a window
+// opened again while it fades out stays open. A close from outside (the window manager, the
+// program quitting, which gives up when a window refuses) closes it at once and announces it
+// just after. The fades change the window's opacity, which only a compositing desktop shows.
+// Main thread only.
 class FadingWindow : public TransparentWindow {
     Q_OBJECT
 
@@ -46,8 +47,10 @@ signals:
 protected:
     void fadeInWindow();
     void fadeOutWindow();
-    // The fade-out ended: the real close, then the announcement.
-    virtual void animationDidEnd();
+    // The fade-out ended: the real close, then windowDidClose.
+    void animationDidEnd();
+    // After every real close: the announcement.
+    virtual void windowDidClose();
     virtual void postWindowClosedNotification();
 
     void closeByKey() override { close(); }

@@ -76,6 +76,11 @@ void TransparentWindow::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void TransparentWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) isDragging_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
 // Without a window manager nothing keeps a window above another: when the window it floats over
 // comes forward, this one comes forward again, without taking the keyboard.
 bool TransparentWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -123,21 +123,29 @@ TEST_P(FadingWindowTest, AWindowNeverShownStillFadesAndAnnouncesItsClose) {
     EXPECT_FALSE(window_->isVisible());
 }
 
-// Escape, and a close asked of the window from outside (a window manager's), go the same way.
-TEST_P(FadingWindowTest, EscapeAndOutsideCloseRequestsFadeOutToo) {
-    const std::vector<std::pair<const char*, std::function<void()>>> requests = {
-        {"Escape", [&] { QTest::keyClick(window_.get(), Qt::Key_Escape); }},
-        {"close event", [&] { static_cast<QWidget&>(*window_).close(); }},
-    };
-    for (const auto& [request, ask] : requests) {
-        posted_->names.clear();
-        openFully();
-        ask();
-        EXPECT_TRUE(window_->isVisible()) << request;
-        EXPECT_TRUE(window_->isFading()) << request;
-        ASSERT_TRUE(spinUntil([&] { return !window_->isVisible(); })) << request;
-        EXPECT_EQ(posted_->names, announced()) << request;
-    }
+TEST_P(FadingWindowTest, EscapeFadesOutToo) {
+    openFully();
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(window_->isFading());
+    ASSERT_TRUE(spinUntil([&] { return !window_->isVisible(); }));
+    EXPECT_EQ(posted_->names, announced());
+}
+
+// A window manager's close, or the program quitting (which gives up on a window that refuses),
+// is never refused: the window closes at once, in the middle of a fade too, and still announces
+// it.
+TEST_P(FadingWindowTest, ACloseFromOutsideIsNeverRefused) {
+    openFully();
+    window_->close();
+    QSignalSpy willClose(window_.get(), &FadingWindow::windowWillClose);
+    EXPECT_TRUE(static_cast<QWidget&>(*window_).close());
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(window_->isFading());
+    EXPECT_EQ(willClose.count(), 1);
+    EXPECT_TRUE(spinUntil([&] { return posted_->names == announced(); }));
+    QTest::qWait(GetParam().fadeMilliseconds);  // past the end of the fade it interrupted
+    EXPECT_EQ(posted_->names, announced()) << "announced once";
 }
 
 // The end of an abandoned fade-out closes nothing.
