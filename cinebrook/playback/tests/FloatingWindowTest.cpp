@@ -71,6 +71,13 @@ protected:
         return {GetParam().closedNotification};
     }
 
+    int runningFades() const {
+        int running = 0;
+        for (const QPropertyAnimation* fade : window_->findChildren<QPropertyAnimation*>())
+            if (fade->state() == QAbstractAnimation::Running) ++running;
+        return running;
+    }
+
     std::unique_ptr<FadingWindow> window_;
     std::unique_ptr<PostedNotifications> posted_;
 };
@@ -143,9 +150,8 @@ TEST_P(FadingWindowTest, ACloseFromOutsideIsNeverRefused) {
     EXPECT_FALSE(window_->isVisible());
     EXPECT_FALSE(window_->isFading());
     EXPECT_EQ(willClose.count(), 1);
+    EXPECT_EQ(runningFades(), 0) << "the interrupted fade cannot close it again";
     EXPECT_TRUE(spinUntil([&] { return posted_->names == announced(); }));
-    QTest::qWait(GetParam().fadeMilliseconds);  // past the end of the fade it interrupted
-    EXPECT_EQ(posted_->names, announced()) << "announced once";
 }
 
 // The end of an abandoned fade-out closes nothing.
@@ -154,7 +160,7 @@ TEST_P(FadingWindowTest, OpeningAgainWhileItFadesOutKeepsItOpen) {
     window_->close();
     window_->open();
     ASSERT_TRUE(spinUntil([&] { return !window_->isFading(); }));
-    QTest::qWait(GetParam().fadeMilliseconds);  // long after the first fade would have ended
+    EXPECT_EQ(runningFades(), 0) << "the fade-out was stopped, so nothing will close it";
     EXPECT_TRUE(window_->isVisible());
     EXPECT_DOUBLE_EQ(window_->windowOpacity(), 1.0);
     EXPECT_TRUE(posted_->names.empty());
