@@ -31,8 +31,6 @@ constexpr const char* movieProcDidStoppedNotification = "movieProcDidStopped";
 constexpr int fileExistsAsFile = 1;
 // Mouse movement in full screen smaller than this, in whole points, is no movement.
 constexpr int mouseMoveThreshold = 2;
-// A wheel's notch, in the eighths of a degree that wheel events count in.
-constexpr int wheelNotchEighths = 120;
 
 // A time value as a 64-bit count, truncated; a value beyond range stands at the nearer end.
 std::int64_t truncatedTimeValue(double value)
@@ -330,17 +328,13 @@ void MoviePlayerView::keyPressEvent(QKeyEvent* event)
     }
 }
 
-// Whole notches step one frame each, down forward and up back; the parts of a notch that
-// fine-grained wheels and touchpads send are added up until they make one.
+// Whole notches step one frame each, down forward and up back.
 void MoviePlayerView::wheelEvent(QWheelEvent* event)
 {
-    const int eighths = event->angleDelta().y();
-    if (eighths == 0)
+    if (!WheelNotchCounter::hasVerticalMovement(*event))
         return;
     post(movieFrameDidChangedNotification);
-    wheelEighths_ += eighths;
-    const int notches = wheelEighths_ / wheelNotchEighths;
-    wheelEighths_ -= notches * wheelNotchEighths;
+    const int notches = wheelNotches_.addNotches(*event);
     if (notches != 0 && movie_)
         movie_->stepFrames(-notches);
 }

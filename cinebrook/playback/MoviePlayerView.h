@@ -4,6 +4,7 @@
 #include "MoviePlayback.h"
 #include "MovieRenderWidget.h"
 #include "NotificationCenter.h"
+#include "WheelNotchCounter.h"
 
 #include <QPointF>
 
@@ -111,7 +112,7 @@ private:
     std::unique_ptr<platform::movie::MoviePlayback> movie_;
     platform::movie::MovieOutputs movieOutputs_;
     std::optional<QPointF> lastMousePosition_;
-    int wheelEighths_ = 0;
+    WheelNotchCounter wheelNotches_;
     std::vector<platform::NotificationCenter::Token> notificationTokens_;
     std::vector<std::uint64_t> preferenceTokens_;
 };

@@ -2,9 +2,11 @@
 
 #include "ArrayController.h"
 #include "ConvertExtension.h"
+#include "FilelistPasteboard.h"
 #include "FileAttributeExtension.h"
 #include "ItemKindIcon.h"
 #include "ItemRoles.h"
+#include "ItemToolTip.h"
 #include "PictureFolderSupport.h"
 #include "RecordKeys.h"
 #include "ThumbsExtension.h"
@@ -25,9 +27,6 @@ using platform::objectstore::ManagedObject;
 using platform::objectstore::ObjectRef;
 
 namespace {
-
-const QString filelistPboardType = QStringLiteral("FilelistPboardType");
-const QString fileNamesType = QStringLiteral("text/uri-list");
 
 struct ColumnDescription {
     const char* identifier;
@@ -51,32 +50,12 @@ constexpr ColumnDescription columnTable[] = {
 };
 constexpr int columnTableSize = static_cast<int>(std::size(columnTable));
 
-QString timeText(qint64 seconds) {
-    return seconds > 0 ? convertExtension_::convertTimeToString(static_cast<int>(seconds)) : QStringLiteral("-");
-}
-
-QString sizeText(qint64 bytes) {
-    return bytes > 0 ? convertExtension_::convertFileSizeToString(static_cast<double>(bytes)) : QStringLiteral("-");
-}
+using itemToolTip::sizeText;
+using itemToolTip::timeText;
 
 QString dateText(const QVariant& date) {
     const QDateTime dateTime = date.toDateTime();
     return dateTime.isValid() ? QLocale().toString(dateTime.toLocalTime(), QLocale::ShortFormat) : QString();
-}
-
-QString videoText(const ManagedObject& record) {
-    const QVariant width = record.value(recordKeys::imageWidth);
-    const QVariant height = record.value(recordKeys::imageHeight);
-    if (width.isNull() || height.isNull() || width.toInt() <= 0 || height.toInt() <= 0) return QStringLiteral("-");
-    return QStringLiteral("%1 x %2").arg(width.toInt()).arg(height.toInt());
-}
-
-// Lines of outside text as markup that shows every character as written, since a tool tip
-// that looks like markup would otherwise be read as such.
-QString literalLines(const QStringList& lines) {
-    QStringList escaped;
-    for (const QString& line : lines) escaped.append(line.toHtmlEscaped());
-    return QStringLiteral("<p style='white-space:pre'>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
 }
 
 bool isSound(const ManagedObject& record) {
@@ -179,11 +158,7 @@ QString FilelistTableModel::iconName(const ManagedObject& record) const {
 }
 
 QString FilelistTableModel::toolTip(const ManagedObject& record) const {
-    return literalLines({record.stringValue(recordKeys::title),
-                         QStringLiteral("Time: %1").arg(timeText(record.integerValue(recordKeys::playTime))),
-                         QStringLiteral("Video: %1").arg(videoText(record)),
-                         QStringLiteral("Size: %1").arg(sizeText(record.integerValue(recordKeys::fileSize))),
-                         QStringLiteral("Path: %1").arg(record.stringValue(recordKeys::filePath))});
+    return itemToolTip::literalToolTip(itemToolTip::toolTipText(record));
 }
 
 QVariant FilelistTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -205,26 +180,17 @@ void FilelistTableModel::sort(int column, Qt::SortOrder order) {
     controller_.setSortDescriptors({{key, order == Qt::AscendingOrder}});
 }
 
-QStringList FilelistTableModel::mimeTypes() const { return {filelistPboardType, fileNamesType}; }
+QStringList FilelistTableModel::mimeTypes() const {
+    return {filelistPasteboard::filelistPboardType, filelistPasteboard::fileNamesType};
+}
 
 QMimeData* FilelistTableModel::mimeData(const QModelIndexList& indexes) const {
     std::set<int> rows;
     for (const QModelIndex& index : indexes)
         if (recordAt(index.row())) rows.insert(index.row());
-    if (rows.empty()) return nullptr;
-    QStringList uris;
-    QList<QUrl> files;
-    for (int row : rows) {
-        const ObjectRef record = recordAt(row);
-        uris.append(record->uri());
-        const QString path = record->stringValue(recordKeys::filePath);
-        if (fileAttributeExtension_::checkFileExist(path) != 0) files.append(QUrl::fromLocalFile(path));
-    }
-    auto* mime = new QMimeData;
-    mime->setData(filelistPboardType, uris.join(QLatin1Char(',')).toUtf8());
-    if (files.isEmpty()) mime->setData(fileNamesType, QByteArray());
-    else mime->setUrls(files);
-    return mime;
+    std::vector<ObjectRef> records;
+    for (int row : rows) records.push_back(recordAt(row));
+    return filelistPasteboard::mimeDataForItems(records);
 }
 
 Qt::DropActions FilelistTableModel::supportedDropActions() const { return Qt::CopyAction; }

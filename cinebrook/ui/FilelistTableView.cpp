@@ -2,10 +2,9 @@
 
 #include "ArrayController.h"
 #include "CMFilelistHeader.h"
-#include "CellAttributeExtension.h"
+#include "FilelistPasteboard.h"
 #include "FilelistTableModel.h"
 #include "ItemDescTextCell.h"
-#include "ItemKindIcon.h"
 #include "NotificationCenter.h"
 #include "RecordKeys.h"
 #include "RoundImageCell.h"
@@ -21,12 +20,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +35,7 @@ namespace prefs = userDefaultsExtension_;
 
 namespace {
 
-const QString fileNamesType = QStringLiteral("text/uri-list");
+const QString& fileNamesType = filelistPasteboard::fileNamesType;
 
 // Lets the drag end before the import's alerts and progress window show.
 constexpr int dropHandOffMilliseconds = 100;
@@ -257,20 +254,7 @@ void FilelistTableView::contextMenuEvent(QContextMenuEvent* event) {
     else QTableView::contextMenuEvent(event);
 }
 
-QImage FilelistTableView::dragImage(int rowCount) {
-    QImage image(65, 40, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    namespace cells = cellAttributeExtension_;
-    cells::drawLabelAndString(painter, QRectF(image.rect()), QString::number(rowCount), 12, Qt::white, Qt::red,
-                              cells::alignRight, cells::valignTop, 6, 2, 7.0);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);  // behind the label
-    painter.setOpacity(0.8);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF((65 - 24) / 2.0, (40 - 24) / 2.0, 24, 24),
-                      itemKindIcon_::drawItemKindImage(QStringLiteral("icon_video"), 24));
-    return image;
-}
+QImage FilelistTableView::dragImage(int rowCount) { return filelistPasteboard::dragImage(rowCount); }
 
 // Towards other applications only a link is offered: the files stay where they are.
 void FilelistTableView::startDrag(Qt::DropActions) {
@@ -299,13 +283,7 @@ bool FilelistTableView::validateDrop(const QMimeData* data, const QObject* sourc
            position != OnItem;
 }
 
-QStringList FilelistTableView::droppedFilePaths(const QMimeData* data) {
-    QStringList paths;
-    if (!data) return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths.append(url.toLocalFile());
-    return paths;
-}
+QStringList FilelistTableView::droppedFilePaths(const QMimeData* data) { return filelistPasteboard::droppedFilePaths(data); }
 
 void FilelistTableView::dragEnterEvent(QDragEnterEvent* event) {
     QTableView::dragEnterEvent(event);

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <array>
@@ -107,6 +108,15 @@ QMap<int, QString> labelColorDict() {
     return dict;
 }
 
+QFont fontOfSize(qreal points, bool bold) {
+    QFont font = QGuiApplication::font();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dotsPerInch = screen ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(std::max<qreal>(0.5, points * 72.0 / dotsPerInch));
+    font.setBold(bold);
+    return font;
+}
+
 QSizeF sizeFromString(const QString& text, const QFont& font) {
     if (text.isEmpty()) return {0, 0};
     const QFontMetricsF metrics(font);
@@ -123,9 +133,7 @@ QPainterPath setRoundPathForRect(const QRectF& rect, qreal radius) {
 void drawLabelAndString(QPainter& painter, const QRectF& rect, const QString& text, int fontSize,
                         const QColor& fontColor, const QColor& labelColor, int align, int valign,
                         int hPadding, int vPadding, qreal radius) {
-    QFont font = QGuiApplication::font();
-    font.setBold(true);
-    font.setPointSizeF(fontSize);
+    const QFont font = fontOfSize(fontSize, true);
     const QSizeF textSize = sizeFromString(text, font);
     const QPointF textOrigin(alignedX(rect, textSize.width(), align, hPadding),
                              alignedY(rect, textSize.height(), valign, vPadding));

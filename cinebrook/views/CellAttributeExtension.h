@@ -36,6 +36,9 @@ QStringList labelColorList();
 // 1..7 -> "red:green:blue:alpha".
 QMap<int, QString> labelColorDict();
 
+// The application font at a size given in points of one logical pixel each (Qt's points are
+// 1/72 inch, a third larger on a screen of 96 dots per inch).
+QFont fontOfSize(qreal points, bool bold = false);
 // The size of the text in the font; the zero size for the empty text.
 QSizeF sizeFromString(const QString& text, const QFont& font);
 // A rounded rectangle; the radius is limited to half the shorter side.
@@ -47,7 +50,7 @@ constexpr int alignRight = 2;     // horizontal: right
 constexpr int valignBottom = 1;   // vertical: the bottom edge
 constexpr int valignTop = 2;      // vertical: the top edge; other values centre
 
-// Draws the text in the bold application font of the given size on a rounded label of the
+// Draws the text in the bold application font of the given size (fontOfSize) on a rounded label of the
 // label colour, 5 points wider than the text on each side and exactly as tall.
 void drawLabelAndString(QPainter& painter, const QRectF& rect, const QString& text, int fontSize,
                         const QColor& fontColor, const QColor& labelColor, int align, int valign,

@@ -169,9 +169,7 @@ TEST_P(LabelPlacementTest, LabelIsFiveWiderThanTheTextOnEachSideAndAsTall) {
         cells::drawLabelAndString(painter, rect, "WW", 10, Qt::white, *cells::getLabelColor(1), c.align, c.valign,
                                   hPadding, vPadding, 3.0);
     }
-    QFont bold = QGuiApplication::font();
-    bold.setBold(true);
-    bold.setPointSizeF(10);
+    const QFont bold = cells::fontOfSize(10, true);
     const QSizeF text = cells::sizeFromString("WW", bold);
     const qreal textX = c.align == 1 ? rect.left() + hPadding
                         : c.align == 2 ? rect.right() - text.width() - hPadding
