@@ -1,16 +1,26 @@
 #include "MainInterface.h"
 
 #include "ChapterExtension.h"
+#include "BoxSelectArraylist.h"
+#include "BoxSelectMatrixItem.h"
 #include "ItemSearchField.h"
 #include "ThumbsExtension.h"
+#include "ThumbsScrollView.h"
+#include "UserDefaultsExtension.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QLayout>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace cinebrook {
 
@@ -25,12 +35,16 @@ MainInterface::MainInterface(AlertPresenter& alerts)
     connectCommands();
     buildItemMenus();
     buildItemTable();
+    buildThumbsMatrix();
     connectViewMain();
     viewMain_->awakeFromNib();
 }
 
 // The controller goes before the window and the menus it acts on.
-MainInterface::~MainInterface() { viewMain_.reset(); }
+MainInterface::~MainInterface() {
+    viewMain_.reset();
+    pageMenu_.reset();
+}
 
 void MainInterface::bindControllers() {
     platform::objectstore::ObjectContext* context = appDelegate_.managedObjectContext();
@@ -49,6 +63,7 @@ void MainInterface::connectCommands() {
     QObject::connect(window.quitAction(), &QAction::triggered, &window, [this] { terminate(); });
     QObject::connect(window.undoAction(), &QAction::triggered, &window, [this] { appDelegate_.windowWillReturnUndoManager()->undo(); });
     QObject::connect(window.redoAction(), &QAction::triggered, &window, [this] { appDelegate_.windowWillReturnUndoManager()->redo(); });
+    QObject::connect(window.selectAllAction(), &QAction::triggered, &window, [this] { selectAll(); });
     lastWindowCloseWatcher_ = std::make_unique<LastWindowCloseWatcher>([this] { return terminate(); });
 }
 
@@ -101,6 +116,53 @@ void MainInterface::buildItemTable() {
     QObject::connect(filelistTableView_, &FilelistTableView::filesDropped, viewMain,
                      [viewMain](const QStringList& paths) { viewMain->importItemWithFilePaths(paths); });
     QObject::connect(filelistTableView_, &FilelistTableView::itemsReloaded, viewMain, [viewMain] { viewMain->changePreviewImage(); });
+}
+
+// The grid of the library's items: a page of the shared controller, its page buttons, range
+// and page menu in the grid's status page, its cell size on the grid's slider.
+void MainInterface::buildThumbsMatrix() {
+    MainWindow& window = *mainWindow_;
+    auto* scrollView = new ThumbsScrollView(window.gridPage());
+    scrollView->setObjectName(QStringLiteral("thumbsScrollView"));
+    window.gridPage()->layout()->addWidget(scrollView);
+    thumbsMatrix_ = new ThumbsMatrix(filelistArrayController_);
+    thumbsMatrix_->setObjectName(QStringLiteral("thumbsMatrix"));
+    scrollView->setMatrix(thumbsMatrix_);
+    window.gridPage()->setFocusProxy(thumbsMatrix_);
+
+    ViewMain* viewMain = viewMain_.get();
+    thumbsMatrix_->setCallbacks({[viewMain] { viewMain->playItem(); },
+                                 [viewMain](const QStringList& paths) { viewMain->importItemWithFilePaths(paths); }});
+    thumbsMatrix_->setItemContextMenu(cmFilelist_.get());
+    thumbsMatrix_->setPageControls(window.txtPageResult(), window.btnPagePrev(), window.btnPageNext());
+    for (QPushButton* button : {window.btnPagePrev(), window.btnPageNext()}) {
+        const int tag = button->property("tag").toInt();
+        QObject::connect(button, &QPushButton::clicked, thumbsMatrix_, [this, tag] { thumbsMatrix_->changeMatrixPage(tag); });
+    }
+    pageMenu_ = std::make_unique<MenuSelectPageIndex>(thumbsMatrix_);
+    pageMenu_->setObjectName(QStringLiteral("pageMenu"));
+    window.txtPageResult()->setMenu(pageMenu_.get());
+    window.boxSelectArraylist()->setTargetArrayController(&filelistArrayController_);
+    window.boxSelectMatrixItem()->setTargetMatrix(thumbsMatrix_);
+    connectCellScaleSlider();
+}
+
+// The preference is stored first: the grid reads its cell size from it.
+void MainInterface::connectCellScaleSlider() {
+    QSlider* slider = mainWindow_->matrixCellScaleSlider();
+    slider->setValue(static_cast<int>(std::lround(userDefaultsExtension_::defaultFloatValue(ThumbsMatrix::cellScaleKey) * 10)));
+    QObject::connect(slider, &QSlider::valueChanged, thumbsMatrix_, [this](int tenths) {
+        userDefaultsExtension_::setDefaultFloatValue(static_cast<float>(tenths) / 10.0f, ThumbsMatrix::cellScaleKey);
+        thumbsMatrix_->changeCellSize();
+    });
+}
+
+// Select All acts on the view with the keyboard focus; the grid selects its shown page.
+void MainInterface::selectAll() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == thumbsMatrix_) thumbsMatrix_->selectAll();
+    else if (auto* list = qobject_cast<QAbstractItemView*>(focus)) list->selectAll();
+    else if (auto* line = qobject_cast<QLineEdit*>(focus)) line->selectAll();
 }
 
 void MainInterface::updateItemCommands() {

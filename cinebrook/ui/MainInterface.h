@@ -5,9 +5,11 @@
 #include "FileItemManager.h"
 #include "FilelistTableView.h"
 #include "LastWindowCloseWatcher.h"
+#include "MenuSelectPageIndex.h"
 #include "MainWindow.h"
 #include "RecordKeys.h"
 #include "TBArrayController.h"
+#include "ThumbsMatrix.h"
 #include "TreeController.h"
 #include "ViewLog.h"
 #include "ViewMain.h"
@@ -49,6 +51,8 @@ public:
     QMenu* itemMenu() const { return itemMenu_; }
     QMenu* cmFilelist() const { return cmFilelist_.get(); }
     FilelistTableView& filelistTableView() const { return *filelistTableView_; }
+    ThumbsMatrix& thumbsMatrix() const { return *thumbsMatrix_; }
+    MenuSelectPageIndex& pageMenu() const { return *pageMenu_; }
 
     // The quit command: runs the quit sequence and, when it lets the program go, ends the
     // event loop. True when quitting. Once the program goes, later calls (the windows closing
@@ -70,6 +74,9 @@ private:
     void connectViewMain();
     void buildItemMenus();
     void buildItemTable();
+    void buildThumbsMatrix();
+    void connectCellScaleSlider();
+    void selectAll();
     void updateItemCommands();
 
     Cinebrook_AppDelegate appDelegate_;
@@ -86,6 +93,8 @@ private:
     std::unique_ptr<QMenu> cmFilelist_;
     ItemCommands itemCommands_;
     FilelistTableView* filelistTableView_ = nullptr;  // owned by the window
+    ThumbsMatrix* thumbsMatrix_ = nullptr;            // owned by the window
+    std::unique_ptr<MenuSelectPageIndex> pageMenu_;
     std::unique_ptr<LastWindowCloseWatcher> lastWindowCloseWatcher_;
     bool quitSequenceRunning_ = false;
     bool quitting_ = false;

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "BoxSelectArraylist.h"
+#include "BoxSelectMatrixItem.h"
 #include "ItemSearchField.h"
 #include "UserDefaultsExtension.h"
 
@@ -104,6 +106,8 @@ void MainWindow::buildMenus() {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     undoAction_ = addCommand(edit, tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     redoAction_ = addCommand(edit, tr("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    edit->addSeparator();
+    selectAllAction_ = addCommand(edit, tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
 }
 
 QWidget* MainWindow::buildRegions() {
@@ -184,17 +188,31 @@ void MainWindow::fillStatusRegion() {
 
 QWidget* MainWindow::buildStatusPages() {
     tabViewMainStatus_ = makeStack(QStringLiteral("tabViewMainStatus"));
-    tabViewMainStatus_->addWidget(new QLabel);
+    boxSelectArraylist_ = new BoxSelectArraylist;
+    boxSelectArraylist_->setObjectName(QStringLiteral("boxSelectArraylist"));
+    (new QVBoxLayout(boxSelectArraylist_))->setContentsMargins(0, 0, 0, 0);
+    boxSelectArraylist_->layout()->addWidget(new QLabel);
+    tabViewMainStatus_->addWidget(boxSelectArraylist_);
 
-    auto* gridStatus = new QWidget;
-    auto* pageButtons = new QHBoxLayout(gridStatus);
+    boxSelectMatrixItem_ = new BoxSelectMatrixItem;
+    boxSelectMatrixItem_->setObjectName(QStringLiteral("boxSelectMatrixItem"));
+    auto* pageButtons = new QHBoxLayout(boxSelectMatrixItem_);
     pageButtons->setContentsMargins(0, 0, 0, 0);
     btnPagePrev_ = makeButton(QStringLiteral("btnPagePrev"), QStringLiteral("<"));
+    btnPagePrev_->setProperty("tag", 0);
     btnPageNext_ = makeButton(QStringLiteral("btnPageNext"), QStringLiteral(">"));
+    btnPageNext_->setProperty("tag", 1);
+    txtPageResult_ = new QToolButton;
+    txtPageResult_->setObjectName(QStringLiteral("txtPageResult"));
+    txtPageResult_->setAutoRaise(true);
+    txtPageResult_->setFocusPolicy(Qt::NoFocus);
+    txtPageResult_->setPopupMode(QToolButton::InstantPopup);
+    txtPageResult_->setText(tr("Results"));
     pageButtons->addWidget(btnPagePrev_);
     pageButtons->addWidget(btnPageNext_);
+    pageButtons->addWidget(txtPageResult_);
     pageButtons->addStretch(1);
-    tabViewMainStatus_->addWidget(gridStatus);
+    tabViewMainStatus_->addWidget(boxSelectMatrixItem_);
     return tabViewMainStatus_;
 }
 
@@ -206,7 +224,12 @@ QWidget* MainWindow::buildSliderPages() {
     rowHeightSlider_->setFocusPolicy(Qt::NoFocus);
     rowHeightSlider_->setMinimumWidth(100);
     tabViewMainSlider_->addWidget(rowHeightSlider_);
-    tabViewMainSlider_->addWidget(new QWidget);
+    matrixCellScaleSlider_ = new QSlider(Qt::Horizontal);
+    matrixCellScaleSlider_->setObjectName(QStringLiteral("matrixCellScaleSlider"));
+    matrixCellScaleSlider_->setRange(30, 120);  // scales 3.0 to 12.0: cells of 109 to 244
+    matrixCellScaleSlider_->setFocusPolicy(Qt::NoFocus);
+    matrixCellScaleSlider_->setMinimumWidth(100);
+    tabViewMainSlider_->addWidget(matrixCellScaleSlider_);
     return tabViewMainSlider_;
 }
 

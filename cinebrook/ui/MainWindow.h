@@ -13,6 +13,8 @@ class QToolButton;
 
 namespace cinebrook {
 
+class BoxSelectArraylist;
+class BoxSelectMatrixItem;
 class ItemSearchField;
 
 // The library window's shell: the File and Edit menus and the regions that the playlist
@@ -20,7 +22,8 @@ class ItemSearchField;
 //   spvMain (side by side): [spvNavi (stacked): playlist | preview]
 //                           [spvHead (side by side): search | head tools; result; status]
 // The result, status and slider areas are stacks with one page per view mode (0 table,
-// 1 grid); the table and grid pages are empty until their views are put in.
+// 1 grid); the table and grid pages are empty until their views are put in. The status pages
+// are wheel boxes: the wheel there steps through the list (table) or moves in the grid.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -34,6 +37,7 @@ public:
     QAction* quitAction() const { return quitAction_; }
     QAction* undoAction() const { return undoAction_; }
     QAction* redoAction() const { return redoAction_; }
+    QAction* selectAllAction() const { return selectAllAction_; }
 
     QSplitter* spvMain() const { return spvMain_; }
     QSplitter* spvNavi() const { return spvNavi_; }
@@ -57,6 +61,12 @@ public:
     QPushButton* btnPlay() const { return btnPlay_; }
     QPushButton* btnPagePrev() const { return btnPagePrev_; }
     QPushButton* btnPageNext() const { return btnPageNext_; }
+    // The shown range of the grid; it opens the page menu.
+    QToolButton* txtPageResult() const { return txtPageResult_; }
+    // "optMainMatrixCellScale" in tenths.
+    QSlider* matrixCellScaleSlider() const { return matrixCellScaleSlider_; }
+    BoxSelectArraylist* boxSelectArraylist() const { return boxSelectArraylist_; }
+    BoxSelectMatrixItem* boxSelectMatrixItem() const { return boxSelectMatrixItem_; }
     QProgressBar* indProc() const { return indProc_; }
 
 signals:
@@ -80,6 +90,7 @@ private:
     QAction* quitAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
     QSplitter* spvMain_ = nullptr;
     QSplitter* spvNavi_ = nullptr;
     QSplitter* spvHead_ = nullptr;
@@ -101,6 +112,10 @@ private:
     QPushButton* btnPlay_ = nullptr;
     QPushButton* btnPagePrev_ = nullptr;
     QPushButton* btnPageNext_ = nullptr;
+    QToolButton* txtPageResult_ = nullptr;
+    QSlider* matrixCellScaleSlider_ = nullptr;
+    BoxSelectArraylist* boxSelectArraylist_ = nullptr;
+    BoxSelectMatrixItem* boxSelectMatrixItem_ = nullptr;
     QProgressBar* indProc_ = nullptr;
 };
 

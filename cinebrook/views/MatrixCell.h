@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QIcon;
+class QPainter;
+
+namespace cinebrook {
+
+// One position of a thumbnail grid: an item's picture, rounded, with a drop shadow or a blue
+// selection frame, a red "?" badge when the item's file is missing, the title (on the item's
+// label colour) and the play time, in the grid's coordinates (y grows downwards). The members
+// of the family say where their box lies, what they draw of an item and where its picture comes
+// from; this class lays out and draws. A blank cell (no item, index -1, not enabled) draws
+// nothing. The picture is read at the cell's first drawing and kept for the cell's life, so a
+// page rebuilt with new cells shows changed pictures. Main thread only.
+class MatrixCell {
+public:
+    // Margins inside the box: the picture is fitted into the box less twice these; the text
+    // column is the box less the horizontal margin on each side.
+    static constexpr qreal imagePaddingHeight = 15.0;
+    static constexpr qreal cellPaddingWidth = 6.0;
+    static constexpr qreal imagePointYOffset = -13.0;  // the picture sits raised in its box
+    static constexpr qreal imageShadowOffset = 5.0;    // shadow offset and selection margin
+    static constexpr qreal textPointYOffset = -5.0;    // gap between picture and title
+    static constexpr qreal textBlankHeight = 0.0;      // gap between title and time
+    static constexpr qreal titleFontSize = 11.5;
+    static constexpr qreal timeFontSize = 10.5;
+
+    // Where each part of a drawn cell goes, for a cell frame.
+    struct Layout {
+        QRectF box;
+        std::optional<QRectF> imageRect;  // the rounded picture's place, whole points
+        QSizeF imageSize;                 // the picture fitted into the box, drawn from imageRect's corner
+        QRectF textColumn;                // left and width of the text; its top is the title's
+        qreal titleHeight = 0;
+        qreal timeHeight = 0;
+        bool drawsTitle = false;
+        bool drawsTime = false;
+        std::optional<QRectF> labelRect;  // behind the title, in the item's label colour
+    };
+
+    MatrixCell(int itemIndex, bool isEnabled, bool isExist);
+    virtual ~MatrixCell();
+    MatrixCell(const MatrixCell&) = delete;
+    MatrixCell& operator=(const MatrixCell&) = delete;
+
+    int itemIndex() const { return itemIndex_; }
+    void setItemIndex(int itemIndex) { itemIndex_ = itemIndex; }
+    bool isExist() const { return isExist_; }
+    void setIsExist(bool isExist) { isExist_ = isExist; }
+    bool isEnabled() const { return isEnabled_; }
+    void setIsEnabled(bool isEnabled) { isEnabled_ = isEnabled; }
+    bool isSelected() const { return isSelected_; }
+    void setIsSelected(bool isSelected) { isSelected_ = isSelected; }
+    // Plain text; empty for none.
+    const QString& toolTip() const { return toolTip_; }
+    void setToolTip(const QString& toolTip) { toolTip_ = toolTip; }
+
+    // Whether the cell shows an item: enabled and holding a record that still exists.
+    bool drawsItem() const { return isEnabled_ && hasItem(); }
+    // The layout for the frame; reads the picture when it has not been read yet. Nothing when
+    // the cell draws nothing.
+    std::optional<Layout> layout(const QRectF& cellFrame);
+    void drawInterior(QPainter& painter, const QRectF& cellFrame);
+    bool hasReadImage() const { return imageRead_; }
+
+protected:
+    // What a member draws of its item.
+    struct ItemFacts {
+        QString title;
+        qint64 playTime = 0;
+        bool hasImage = false;
+        int labelColorNo = 0;
+    };
+    // How a member draws it.
+    struct Look {
+        bool dropShadow = true;
+        bool missingBadge = true;
+        bool labelColor = true;
+        bool timeLine = true;
+    };
+
+    virtual bool hasItem() const = 0;
+    virtual QRectF boxRect(const QRectF& cellFrame) const = 0;
+    virtual ItemFacts itemFacts() const = 0;
+    virtual QIcon itemImage() const = 0;
+    virtual Look look() const = 0;
+
+    // A sound-only item: a play time and no picture track.
+    static bool isSound(const ItemFacts& facts) { return facts.playTime > 0 && !facts.hasImage; }
+
+private:
+    const QPixmap& image();
+    const QPixmap& scaledImage(QSizeF size, qreal devicePixelRatio);
+    void drawImage(QPainter& painter, const Layout& layout, const Look& look);
+    void drawText(QPainter& painter, const Layout& layout, const ItemFacts& facts, const Look& look) const;
+
+    int itemIndex_;
+    bool isExist_;
+    bool isEnabled_;
+    bool isSelected_ = false;
+    QString toolTip_;
+    bool imageRead_ = false;
+    QPixmap image_;
+    QPixmap scaled_;  // the picture at the size it was last drawn, for repaints
+};
+
+}  // namespace cinebrook
