@@ -1,12 +1,14 @@
 #include "CommandResult.h"
 #include "PeerProcess.h"
 #include "ProgramSearch.h"
+#include "ScreenGrab.h"
 #include "ScratchFolder.h"
 #include "WindowCloseRequest.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -252,6 +254,74 @@ TEST_F(CinebrookProgramTest, ClosingTheMainWindowThenTheLogWindowQuitsAndSaves) 
     ASSERT_TRUE(exitsWithin(*program, 60s)) << program->logText();
     EXPECT_TRUE(exitedWith(*program, 0)) << program->logText();
     EXPECT_TRUE(storeHoldsTheClip()) << fileText(storeFile());
+}
+
+// What the screen shows of the library grid: its dark ground between the cells, and the test
+// pattern's saturated colours of the thumbnails on it.
+struct GridOnScreen {
+    int groundPixels = 0;
+    int thumbnailPixels = 0;
+    bool shown() const { return groundPixels > 20000 && thumbnailPixels > 60000; }
+};
+
+GridOnScreen gridOnScreen(const ScreenPixels& screen) {
+    GridOnScreen seen;
+    seen.groundPixels = screen.count([](std::uint32_t pixel) { return pixel == 0x262626u; });
+    seen.thumbnailPixels = screen.count([](std::uint32_t pixel) {
+        const int red = int(pixel >> 16 & 0xff), green = int(pixel >> 8 & 0xff), blue = int(pixel & 0xff);
+        return std::max({red, green, blue}) - std::min({red, green, blue}) > 150;
+    });
+    return seen;
+}
+
+// Waits for the grid with its thumbnails; the last screen seen is kept in the scratch folder.
+GridOnScreen waitForGrid(const std::string& displayName, const std::filesystem::path& keep) {
+    GridOnScreen seen;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+        if (const std::optional<ScreenPixels> screen = grabScreen(displayName)) {
+            seen = gridOnScreen(*screen);
+            screen->savePpm(keep);
+            if (seen.shown()) return seen;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    return seen;
+}
+
+TEST_F(CinebrookProgramTest, TheGridShowsAPageOfImportedThumbnailsAndASecondStartOpensOnIt) {
+    // The grid chosen, in pages of 30.
+    std::filesystem::create_directories(scratch_.path() / "config" / "preferences");
+    std::ofstream(scratch_.path() / "config" / "preferences" / "Cinebrook.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "<key>optTabViewMainIndex</key><integer>1</integer>\n<key>optMaxResultsType</key><integer>2</integer>\n"
+           "</dict>\n</plist>\n";
+    const std::filesystem::path folder = scratch_.path() / "movies";
+    std::filesystem::create_directories(folder);
+    for (int number = 1; number <= 30; ++number)
+        std::filesystem::copy_file(std::filesystem::path(cinebrookTestMovies) / (number % 2 ? "clip.mp4" : "half-second.mp4"),
+                                   folder / ("item-" + std::to_string(number) + ".mp4"));
+
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << program->logText();
+    ASSERT_TRUE(importThroughTheMenu(folder, window, *program)) << program->logText();
+    const std::filesystem::path lastThumbnail = storeFolder() / "thumbs" / "00000030.png";
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
+         !std::filesystem::exists(lastThumbnail) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(std::filesystem::exists(lastThumbnail));
+    const GridOnScreen first = waitForGrid(xvfb_->displayName(), scratch_.path() / "grid-first-start.ppm");
+    EXPECT_TRUE(first.shown()) << "ground " << first.groundPixels << ", thumbnails " << first.thumbnailPixels;
+
+    // Without a window manager keyboard focus follows the pointer.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "200", "200", "click", "1"}, *program).exitStatus, 0);
+    ASSERT_EQ(xdotool({"key", "ctrl+q"}, *program).exitStatus, 0);
+    ASSERT_TRUE(exitsWithin(*program, 60s)) << program->logText();
+
+    auto second = startProgram();
+    ASSERT_FALSE(waitForWindow("^Cinebrook$", *second).empty()) << second->logText();
+    const GridOnScreen again = waitForGrid(xvfb_->displayName(), scratch_.path() / "grid-second-start.ppm");
+    EXPECT_TRUE(again.shown()) << "ground " << again.groundPixels << ", thumbnails " << again.thumbnailPixels;
 }
 
 // The player window is a window of the program like any other: closed last, it quits.
