@@ -48,14 +48,26 @@ const QPixmap& MatrixCell::image() {
     return image_;
 }
 
-const QPixmap& MatrixCell::scaledImage(QSizeF size, qreal devicePixelRatio) {
-    const QSize pixels(static_cast<int>(std::ceil(size.width() * devicePixelRatio)),
-                       static_cast<int>(std::ceil(size.height() * devicePixelRatio)));
-    if (scaled_.size() != pixels || !qFuzzyCompare(scaled_.devicePixelRatio(), devicePixelRatio)) {
-        scaled_ = image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaled_.setDevicePixelRatio(devicePixelRatio);
+// The picture scaled to its fitted size and cut to its rounded rectangle once, then kept for
+// repaints: clipping each paint to a rounded path costs the painter a mask of the whole device.
+const QPixmap& MatrixCell::roundedImage(QSizeF imageSize, QSizeF rectSize, qreal devicePixelRatio) {
+    const QSize pixels(static_cast<int>(std::ceil(rectSize.width() * devicePixelRatio)),
+                       static_cast<int>(std::ceil(rectSize.height() * devicePixelRatio)));
+    if (rounded_.size() == pixels && roundedImageSize_ == imageSize && qFuzzyCompare(rounded_.devicePixelRatio(), devicePixelRatio))
+        return rounded_;
+    QImage cut(pixels, QImage::Format_ARGB32_Premultiplied);
+    cut.setDevicePixelRatio(devicePixelRatio);
+    cut.fill(Qt::transparent);
+    {
+        QPainter painter(&cut);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipPath(cells::setRoundPathForRect(QRectF(QPointF(0, 0), rectSize), imageCornerRadius));
+        painter.drawPixmap(QRectF(QPointF(0, 0), imageSize), image_, QRectF(image_.rect()));
     }
-    return scaled_;
+    rounded_ = QPixmap::fromImage(std::move(cut));
+    roundedImageSize_ = imageSize;
+    return rounded_;
 }
 
 std::optional<MatrixCell::Layout> MatrixCell::layout(const QRectF& cellFrame) {
@@ -115,12 +127,8 @@ void MatrixCell::drawImage(QPainter& painter, const Layout& layout, const Look& 
         painter.fillPath(cells::setRoundPathForRect(rect.translated(imageShadowOffset, imageShadowOffset), imageCornerRadius),
                          shadowColor);
     }
-    painter.save();
-    painter.setClipPath(cells::setRoundPathForRect(rect, imageCornerRadius), Qt::IntersectClip);
     const qreal devicePixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap& picture = scaledImage(layout.imageSize, devicePixelRatio);
-    painter.drawPixmap(QRectF(rect.topLeft(), layout.imageSize), picture, QRectF(QPointF(0, 0), QSizeF(picture.size())));
-    painter.restore();
+    painter.drawPixmap(rect.topLeft(), roundedImage(layout.imageSize, rect.size(), devicePixelRatio));
     if (style.missingBadge && !isExist_)
         cells::drawLabelAndString(painter, rect, QStringLiteral("?"), missingBadgeFontSize, Qt::white,
                                   *cells::getLabelColor(redLabelColorNo), cells::alignRight, cells::valignBottom,

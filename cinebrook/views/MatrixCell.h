@@ -96,7 +96,7 @@ protected:
 
 private:
     const QPixmap& image();
-    const QPixmap& scaledImage(QSizeF size, qreal devicePixelRatio);
+    const QPixmap& roundedImage(QSizeF imageSize, QSizeF rectSize, qreal devicePixelRatio);
     void drawImage(QPainter& painter, const Layout& layout, const Look& look);
     void drawText(QPainter& painter, const Layout& layout, const ItemFacts& facts, const Look& look) const;
 
@@ -107,7 +107,8 @@ private:
     QString toolTip_;
     bool imageRead_ = false;
     QPixmap image_;
-    QPixmap scaled_;  // the picture at the size it was last drawn, for repaints
+    QPixmap rounded_;  // the picture as last drawn: fitted, cut to its rounded rectangle
+    QSizeF roundedImageSize_;
 };
 
 }  // namespace cinebrook
