@@ -24,6 +24,7 @@ TEST_PACKAGES=(
   procps openssl microsocks xdotool libxml2-utils
   x11-xserver-utils x11-apps x11-xkb-utils xterm xclip ffmpegthumbnailer clang libclang-rt-14-dev
   x11-utils xinput desktop-file-utils
+  miniupnpd-nftables natpmpc miniupnpc
 )
 
 missing_packages() {

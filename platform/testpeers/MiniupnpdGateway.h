@@ -1,0 +1,56 @@
+#pragma once
+
+#include "NetworkNamespace.h"
+#include "PeerProcess.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::testpeers {
+
+// A NAT gateway for port-mapping tests: miniupnpd (NAT-PMP and UPnP IGD) in a namespace of its
+// own, joined by a veth pair to a LAN namespace whose default route goes through it. All traffic
+// stays between the two. The gateway answers on 10.213.0.1 and names 11.0.0.1 as its public
+// address, which is only a label in its answers (miniupnpd refuses to map behind a private
+// one); the LAN side is 10.213.0.2 on lan0. The constructor returns once miniupnpd listens and
+// throws std::runtime_error otherwise. Needs root, ip, nft and miniupnpd.
+class MiniupnpdGateway {
+public:
+    static constexpr const char* publicAddress = "11.0.0.1";
+    static constexpr const char* gatewayAddress = "10.213.0.1";
+    static constexpr const char* lanAddress = "10.213.0.2";
+
+    struct Options {
+        bool natPmp = true;
+    };
+
+    // Why the gateway cannot run here, or nothing if it can.
+    static std::optional<std::string> unavailableReason();
+
+    // `folder` takes the configuration and the log.
+    explicit MiniupnpdGateway(const std::filesystem::path& folder, Options options);
+    explicit MiniupnpdGateway(const std::filesystem::path& folder) : MiniupnpdGateway(folder, Options{}) {}
+
+    // Where the mapping client runs.
+    NetworkNamespace& lan() noexcept { return lan_; }
+
+    // miniupnpd ends; the namespaces and the link stay, so requests meet a closed port.
+    void stopGateway();
+
+    // The mappings the gateway lists over UPnP, as "TCP 5900->10.213.0.2:5900".
+    std::vector<std::string> listedMappings() const;
+
+    std::string logText() const { return miniupnpd_->logText(); }
+
+private:
+    void link(const std::filesystem::path& folder);
+
+    // The gateway's namespace goes last: deleting it takes the link with it.
+    NetworkNamespace gateway_;
+    NetworkNamespace lan_;
+    PeerProcess* miniupnpd_ = nullptr;
+};
+
+}  // namespace platform::testpeers
