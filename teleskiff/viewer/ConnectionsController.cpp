@@ -2,12 +2,15 @@
 
 #include "Beeper.h"
 #include "ConnectionController.h"
+#include "ConnectionEngineApplication.h"
 #include "Defaults.h"
 #include "EngineLog.h"
 #include "HostListWindow.h"
 #include "HostSettingsKeys.h"
+#include "IncomingConnectionPanel.h"
 #include "LiveConnectionControllers.h"
 #include "MainInterface.h"
+#include "MainThread.h"
 #include "NotificationCenter.h"
 #include "PreferenceKeys.h"
 #include "QBXCrashReporter.h"
@@ -20,11 +23,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 namespace teleskiff {
 
@@ -35,18 +48,46 @@ using platform::plist::Value;
 
 constexpr std::int64_t connectingStatus = -2;
 constexpr std::int64_t panelcastConnectionType = 2;
+constexpr const char* defaultReverseHostMark = "1";
+
+// A host entry as the log shows it: {key = value; ...}, lists in parentheses.
+std::string describe(const Value& value) {
+    if (const Dictionary* dictionary = value.asDictionary()) {
+        std::string text = "{";
+        for (const auto& [key, member] : *dictionary) text += key + " = " + describe(member) + "; ";
+        return text + "}";
+    }
+    if (const platform::plist::Array* array = value.asArray()) {
+        std::string text = "(";
+        for (const Value& element : *array) text += (text.size() > 1 ? ", " : "") + describe(element);
+        return text + ")";
+    }
+    if (const std::string* text = value.asString()) return '"' + *text + '"';
+    if (const bool* flag = value.asBoolean()) return *flag ? "1" : "0";
+    if (const std::int64_t* number = value.asInteger()) return std::to_string(*number);
+    if (const double* number = value.asReal()) return std::to_string(*number);
+    return "<>";
+}
+
+// Accepting again after these is still waiting for a connection.
+bool acceptMayBeRetried(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED;
+}
 
 }  // namespace
 
 ConnectionsController::ConnectionsController(MainInterface& interface, platform::Defaults& preferences,
                                              EngineApplication& application, Beeper& beeper,
-                                             QBXAlertPresenter& alerts, platform::bonjour::DiscoveryBackend& discovery)
+                                             QBXAlertPresenter& alerts, platform::bonjour::DiscoveryBackend& discovery,
+                                             platform::portmap::PortMapper& portMapper, ListenerOpener openListener)
     : interface_(interface),
       preferences_(preferences),
       application_(application),
       beeper_(beeper),
       alerts_(alerts),
-      discovery_(discovery) {
+      discovery_(discovery),
+      tcmPortmapper_(portMapper),
+      openListener_(std::move(openListener)) {
     // The Option key of the connect command is read when the command is given: a click, a
     // double click or Return.
     connect(interface_.connectButton(), &QAbstractButton::clicked, this,
@@ -67,6 +108,10 @@ ConnectionsController::ConnectionsController(MainInterface& interface, platform:
                                 });
                             });
     setPreferenceHandler(PreferenceKeys::bonjourDisabled, [this] { setupBonjour(); });
+    setPreferenceHandler(PreferenceKeys::allowReverseConnection, [this] { setupReverseConnection(); });
+    setPreferenceHandler(PreferenceKeys::allowReversePortMapping, [this] { setupPortmapper(); });
+    observePortMapper();
+    connectIncomingConnectionPanel();
 }
 
 ConnectionsController::~ConnectionsController() = default;
@@ -77,11 +122,15 @@ void ConnectionsController::applicationDidFinishLaunching() {
     QBXCrashReporter::testForCrash(alerts_);
     bonjourDetector_ = std::make_unique<BonjourDetection>(interface_.hostArrayController(), discovery_);
     observePreferences();
+    setupReverseConnection();
     setupBonjour();
 }
 
+// The port mapper's stop goes first and runs beside the connections' clean-ups, within the same
+// patience. The listener and a connection waiting in the panel end with the process.
 bool ConnectionsController::applicationWillTerminate() {
     preferences_.synchronize();
+    tcmPortmapper_.stop();
     if (bonjourDetector_) bonjourDetector_->stop();
     closeOpenQuestions();
     platform::NotificationCenter::defaultCenter().post(QBXApplicationWillTerminateNotification, qApp);
@@ -91,6 +140,7 @@ bool ConnectionsController::applicationWillTerminate() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+    tcmPortmapper_.waitUntilIdle(deadline);
     return LiveConnectionControllers::count() == 0;
 }
 
@@ -229,6 +279,188 @@ void ConnectionsController::bonjourNotification(const HostEntryHandle& entry) {
     if (!entry || connectionActionFor(*entry) != autoconnectAction) return;
     ENGINE_LOG("autoconnecting.");
     connectToHostDictionary(entry, true);
+}
+
+// ---- reverse connections: the listener ----------------------------------------------------------
+
+std::uint16_t ConnectionsController::reversePortFor(std::int64_t preference) {
+    const auto port = static_cast<std::uint16_t>(preference);
+    return port < lowestReversePort ? defaultReversePort : port;
+}
+
+std::optional<std::uint16_t> ConnectionsController::listenerPort() const {
+    if (!serverSocket_.valid()) return std::nullopt;
+    return listenerPort_;
+}
+
+void ConnectionsController::showStatus(const QString& text) { interface_.portmapperTextfield()->setText(text); }
+
+void ConnectionsController::setupReverseConnection() {
+    if (!preferences_.boolForKey(PreferenceKeys::allowReverseConnection)) {
+        closeListener();
+        showStatus(notUsingReverseConnectionsText);
+    } else if (!serverSocket_.valid()) {
+        openListener();
+    }
+    setupPortmapper();
+}
+
+// The listener is watched without blocking the event loop; the sockets it accepts block, as the
+// connection's transport expects.
+void ConnectionsController::openListener() {
+    const std::uint16_t port = reversePortFor(preferences_.integerForKey(PreferenceKeys::reversePortNumber));
+    OwnedSocket listener(openListener_(port));
+    const int flags = listener.valid() ? ::fcntl(listener.get(), F_GETFL) : -1;
+    if (flags < 0 || ::fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+        showStatus(couldNotOpenPortText);
+        return;
+    }
+    serverSocket_ = std::move(listener);
+    listenerPort_ = port;
+    socketHandle_ = std::make_unique<QSocketNotifier>(serverSocket_.get(), QSocketNotifier::Read);
+    connect(socketHandle_.get(), &QSocketNotifier::activated, this, &ConnectionsController::connectionAcceptedInBackground);
+    // Switched off and on while the panel waits: the next accept follows its answer.
+    socketHandle_->setEnabled(!incomingConnectionHandle_.valid());
+}
+
+void ConnectionsController::closeListener() {
+    socketHandle_.reset();
+    serverSocket_ = OwnedSocket();
+}
+
+void ConnectionsController::acceptNextConnection() {
+    if (socketHandle_) socketHandle_->setEnabled(true);
+}
+
+void ConnectionsController::connectionAcceptedInBackground() {
+    if (!socketHandle_) return;
+    OwnedSocket accepted(::accept4(serverSocket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!accepted.valid()) {
+        if (acceptMayBeRetried(errno)) return;
+        ENGINE_LOG("%s", acceptFailedText);
+        socketHandle_->setEnabled(false);
+        return;
+    }
+    // One at a time: later servers wait in the listen queue until the panel is answered.
+    socketHandle_->setEnabled(false);
+    // Switched off a moment ago (the change is on its way here): the connection is dropped.
+    if (!preferences_.boolForKey(PreferenceKeys::allowReverseConnection)) return;
+    incomingConnectionHandle_ = std::move(accepted);
+    showIncomingConnectionPanel();
+}
+
+// ---- reverse connections: the panel ----------------------------------------------------------------
+
+void ConnectionsController::connectIncomingConnectionPanel() {
+    IncomingConnectionPanel& panel = interface_.incomingConnectionWindow();
+    connect(panel.acceptButton(), &QAbstractButton::clicked, this, &ConnectionsController::incomingConnectionAccept);
+    connect(panel.denyButton(), &QAbstractButton::clicked, this, &ConnectionsController::incomingConnectionDeny);
+    // The close button and Escape reject the dialog.
+    connect(&panel, &QDialog::rejected, this, &ConnectionsController::incomingConnectionDeny);
+}
+
+void ConnectionsController::showIncomingConnectionPanel() {
+    QComboBox* hostList = interface_.incomingConnectionHostlist();
+    hostList->clear();
+    int chosen = 0;
+    for (const HostEntryHandle& entry : interface_.hostArrayController().contentObjects()) {
+        hostList->addItem(QString::fromStdString(entry->value(PreferenceKeys::hostName).toString()));
+        if (entry->contains(PreferenceKeys::defaultReverseHost)) chosen = hostList->count() - 1;
+    }
+    hostList->setCurrentIndex(chosen);
+    IncomingConnectionPanel& panel = interface_.incomingConnectionWindow();
+    // Whoever reaches the port could otherwise get a stored host's settings unseen.
+    const std::optional<std::string> peer = ConnectionEngineApplication::peerAddressOf(incomingConnectionHandle_.get());
+    panel.setPeerName(QString::fromStdString(peer.value_or("")));
+    panel.show();
+    panel.raise();
+    panel.activateWindow();
+}
+
+// With the switch on, the entries named `title` become the default reverse host and every other
+// entry stops being one; each change is stored with the list. The first entry of that name.
+HostEntryHandle ConnectionsController::markDefaultReverseHost(const std::string& title, bool makeDefault) {
+    HostEntryHandle chosen;
+    const std::vector<HostEntryHandle> entries = interface_.hostArrayController().contentObjects();
+    for (const HostEntryHandle& entry : entries) {
+        const bool named = entry->value(PreferenceKeys::hostName).toString() == title;
+        if (makeDefault && named) {
+            entry->setValue(PreferenceKeys::defaultReverseHost, defaultReverseHostMark);
+            ENGINE_LOG("Setting value: %s", describe(entry->values()).c_str());
+        } else if (makeDefault) {
+            entry->setValue(PreferenceKeys::defaultReverseHost, Value());
+        }
+        if (named && !chosen) chosen = entry;
+    }
+    return chosen;
+}
+
+void ConnectionsController::incomingConnectionAccept() {
+    if (!incomingConnectionHandle_.valid()) return;
+    interface_.incomingConnectionWindow().hide();
+    OwnedSocket accepted = std::move(incomingConnectionHandle_);
+    const std::string title = interface_.incomingConnectionHostlist()->currentText().toStdString();
+    const HostEntryHandle chosen =
+        markDefaultReverseHost(title, interface_.incomingConnectionDefaultSwitch()->isChecked());
+    if (chosen) {
+        // No list entry: a reverse connection shows no status, and a host may serve several.
+        Dictionary settings = chosen->values();
+        settings.insert_or_assign(HostSettingsKeys::silentLogin, HostSettingsKeys::silentLogin);
+        settings.erase(HostSettingsKeys::connectionException);
+        // From here on the controller owns the socket, whatever create() gives.
+        settings.insert_or_assign(ConnectionController::fileHandleKey, accepted.release());
+        if (std::shared_ptr<ConnectionController> controller =
+                ConnectionController::create(std::move(settings), nullptr, application_))
+            ConnectionController::startConnectionThread(std::move(controller));
+    }
+    acceptNextConnection();
+}
+
+void ConnectionsController::incomingConnectionDeny() {
+    if (!incomingConnectionHandle_.valid()) return;
+    interface_.incomingConnectionWindow().hide();
+    incomingConnectionHandle_ = OwnedSocket();
+    acceptNextConnection();
+}
+
+// ---- reverse connections: port mapping ------------------------------------------------------------
+
+// The mapper hands its notifications to the main thread, where the status line is.
+void ConnectionsController::observePortMapper() {
+    tcmPortmapper_.setMainThreadHandOver([](std::function<void()> work) { platform::runOnMain(std::move(work), false); });
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    observers_.emplace_back(center, platform::portmap::PortMapper::didStartWorkNotification, &tcmPortmapper_,
+                            [this](const platform::Notification&) { portMapperDidStartWork(); });
+    observers_.emplace_back(center, platform::portmap::PortMapper::didFinishWorkNotification, &tcmPortmapper_,
+                            [this](const platform::Notification&) { portMapperDidFinishWork(); });
+}
+
+void ConnectionsController::setupPortmapper() {
+    const bool reverse = preferences_.boolForKey(PreferenceKeys::allowReverseConnection);
+    if (reverse && preferences_.boolForKey(PreferenceKeys::allowReversePortMapping)) {
+        if (!serverSocket_.valid()) return;
+        tcmPortmapper_.addPortMapping({.localPort = listenerPort_,
+                                       .desiredExternalPort = listenerPort_,
+                                       .transportProtocol = platform::portmap::TransportProtocol::tcp});
+        tcmPortmapper_.start();
+        showStatus(tryingPortMappingText);
+        return;
+    }
+    tcmPortmapper_.stop();
+    if (serverSocket_.valid()) showStatus(portMappingNotUsedText);
+}
+
+void ConnectionsController::portMapperDidStartWork() { showStatus(checkingPortStatusText); }
+
+void ConnectionsController::portMapperDidFinishWork() {
+    const std::vector<platform::portmap::PortMapping> mappings = tcmPortmapper_.portMappings();
+    if (!mappings.empty() && mappings.front().mappingStatus == platform::portmap::PortMapping::Status::mapped) {
+        showStatus(QString(publicMappingFormat)
+                       .arg(QString::fromStdString(tcmPortmapper_.externalIPAddress()))
+                       .arg(mappings.front().externalPort));
+    } else {
+        showStatus(noPublicMappingText);
+    }
 }
 
 }  // namespace teleskiff

@@ -3,18 +3,23 @@
 #include "BonjourDetection.h"
 #include "HostEntry.h"
 #include "ObserverRegistration.h"
+#include "OwnedSocket.h"
+#include "PortMapper.h"
 #include "PreferenceKeys.h"
 #include "PreferenceObserver.h"
 
 #include <QObject>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace platform {
 class Defaults;
@@ -37,6 +42,13 @@ class QBXAlertPresenter;
 // list window forward when the program is active with no window in front, and ends every
 // connection at quit. Each connection is a ConnectionController on its own thread; this
 // controller keeps none of them. Main thread only.
+//
+// Reverse connections: while "allowreverseconnection" is on, a listener waits for servers that
+// connect to us. Each one it accepts waits in the incoming-connection panel, which names the
+// peer, until the user picks the stored host whose settings it gets (Accept) or refuses it
+// (Deny, the panel's close button, Escape); meanwhile later servers wait in the listen queue.
+// While "allowreverseportmapping" is on as well, the port mapper asks the router to forward the
+// listener's port, and the status line beside the two switches tells how that went.
 class ConnectionsController : public QObject {
     Q_OBJECT
 
@@ -50,21 +62,44 @@ public:
     static constexpr const char* observedPreferences[] = {PreferenceKeys::allowReverseConnection,
                                                           PreferenceKeys::allowReversePortMapping,
                                                           PreferenceKeys::bonjourDisabled};
-    // How long quitting waits for the connections' clean-ups.
+    // How long quitting waits for the connections' clean-ups and the port mapper's stop.
     static constexpr std::chrono::milliseconds quitPatience{2000};
 
-    // `discovery` is the mDNS daemon discovery browses; it outlives this controller.
+    // The reverse-connection status line.
+    static constexpr const char* notUsingReverseConnectionsText = "not using reverse connections.";
+    static constexpr const char* couldNotOpenPortText = "could not open port.";
+    static constexpr const char* tryingPortMappingText = "trying to start portmapping...";
+    static constexpr const char* portMappingNotUsedText = "portmapping not used.";
+    static constexpr const char* checkingPortStatusText = "Checking port status...";
+    static constexpr const char* publicMappingFormat = "vnc://%1:%2";
+    static constexpr const char* noPublicMappingText = "No public mapping.";
+    static constexpr const char* acceptFailedText = "got incoming connectio without handle - ignoring";
+    static constexpr std::uint16_t defaultReversePort = 5500;
+    static constexpr std::uint16_t lowestReversePort = 1024;
+
+    // Opens the reverse-connection listener on a port: its descriptor, or -1 with nothing left
+    // open. The program's listens on every interface (listenOnTCPPort); tests listen on loopback.
+    using ListenerOpener = std::function<int(std::uint16_t port)>;
+
+    // `discovery` is the mDNS daemon discovery browses and `portMapper` the process's mapper
+    // (PortMapper::shared() in the program); both outlive this controller.
     ConnectionsController(MainInterface& interface, platform::Defaults& preferences, EngineApplication& application,
-                          Beeper& beeper, QBXAlertPresenter& alerts, platform::bonjour::DiscoveryBackend& discovery);
+                          Beeper& beeper, QBXAlertPresenter& alerts, platform::bonjour::DiscoveryBackend& discovery,
+                          platform::portmap::PortMapper& portMapper, ListenerOpener openListener);
     ~ConnectionsController() override;
 
+    // "reverseportnumber" as the listener's port: cut to 16 bits, and 5500 below 1024.
+    static std::uint16_t reversePortFor(std::int64_t preference);
+
     // The launch sequence: the crash-report check (which may wait in a modal alert), the
-    // discovery detector, the preferences followed, then discovery as "bonjourdisabled" says.
+    // discovery detector, the preferences followed, the reverse-connection listener as
+    // "allowreverseconnection" says, then discovery as "bonjourdisabled" says.
     void applicationDidFinishLaunching();
-    // Stores the preferences and stops discovery, then ends every open connection: open
-    // credentials panels and "ssh alert" boxes are closed (answering nothing and No), SSH
-    // tunnels are told the program ends, every transport is disconnected, and the clean-ups get
-    // up to quitPatience on this thread. True when every connection has gone.
+    // Stores the preferences, stops the port mapper and discovery, then ends every open
+    // connection: open credentials panels and "ssh alert" boxes are closed (answering nothing
+    // and No), SSH tunnels are told the program ends, every transport is disconnected, and the
+    // clean-ups get up to quitPatience on this thread, while the port mapper takes its mapping
+    // away within the same time. True when every connection has gone.
     bool applicationWillTerminate();
 
     // A preference changed: the store is written through, then the key's handler runs, if any.
@@ -90,11 +125,37 @@ public:
     // Discovery found the server of `entry`: connects it when its autoconnect action says so.
     void bonjourNotification(const HostEntryHandle& entry);
 
+    // Opens or closes the listener as "allowreverseconnection" says (a changed port takes
+    // effect after switching off and on), then setupPortmapper.
+    void setupReverseConnection();
+    // Starts the mapping of the listener's port while both switches are on and it is open;
+    // otherwise stops the mapper.
+    void setupPortmapper();
+    void portMapperDidStartWork();
+    void portMapperDidFinishWork();
+    // The listener has a connection waiting: it is accepted and shown in the panel.
+    void connectionAcceptedInBackground();
+    // The panel's answers. Either starts the next accept while the listener is open.
+    void incomingConnectionAccept();
+    void incomingConnectionDeny();
+
+    // The listener's port; nothing while it is closed.
+    std::optional<std::uint16_t> listenerPort() const;
+
 private:
     void observePreferences();
     std::optional<std::string> connectionActionFor(const HostEntry& entry) const;
     HostEntryHandle entryFor(const void* object) const;
     static void closeOpenQuestions();
+
+    void connectIncomingConnectionPanel();
+    void observePortMapper();
+    void showStatus(const QString& text);
+    void openListener();
+    void closeListener();
+    void acceptNextConnection();
+    void showIncomingConnectionPanel();
+    HostEntryHandle markDefaultReverseHost(const std::string& title, bool makeDefault);
 
     MainInterface& interface_;
     platform::Defaults& preferences_;
@@ -103,9 +164,20 @@ private:
     QBXAlertPresenter& alerts_;
     platform::bonjour::DiscoveryBackend& discovery_;
     std::unique_ptr<BonjourDetection> bonjourDetector_;
+    platform::portmap::PortMapper& tcmPortmapper_;
+    const ListenerOpener openListener_;
     std::map<std::string, std::function<void()>> preferenceHandlers_;
     std::vector<std::unique_ptr<PreferenceObserver>> preferenceObservers_;
     bool visibilityCheckQueued_ = false;
+
+    // The listener (invalid while closed), its port, and the notifier that watches it for the
+    // next connection (off while the panel waits). The notifier goes before the socket.
+    OwnedSocket serverSocket_;
+    std::uint16_t listenerPort_ = 0;
+    std::unique_ptr<QSocketNotifier> socketHandle_;
+    // The accepted socket while the panel waits for the user's answer.
+    OwnedSocket incomingConnectionHandle_;
+
     std::vector<platform::ObserverRegistration> observers_;
 };
 

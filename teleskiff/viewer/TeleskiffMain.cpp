@@ -4,6 +4,7 @@
 
 #include "AvahiBackend.h"
 #include "Beeper.h"
+#include "ClientSocketIO.h"
 #include "ConnectionsController.h"
 #include "HostListWindow.h"
 #include "MainInterface.h"
@@ -37,7 +38,10 @@ int main(int argc, char** argv) {
     ViewerEngineApplication engineApplication;
     QBXDialogAlertPresenter alerts;
     platform::bonjour::AvahiBackend discovery;
-    ConnectionsController controller(interface, preferences, engineApplication, Beeper::system(), alerts, discovery);
+    // The listener for reverse connections listens on every interface, as servers elsewhere
+    // must reach it.
+    ConnectionsController controller(interface, preferences, engineApplication, Beeper::system(), alerts, discovery,
+                                     platform::portmap::PortMapper::shared(), &listenOnTCPPort);
     interface.serverListWindow().show();
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
 

@@ -7,6 +7,11 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -45,6 +50,22 @@ platform::plist::Dictionary loopbackHostSettings(const std::string& hostName, st
     for (auto& [key, value] : more) settings.insert_or_assign(key, std::move(value));
     return settings;
 }
+
+int listenOnLoopbackPort(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 5) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+platform::portmap::PortMapper::Options loopbackPortMapping() { return {.natPmpGateway = "127.0.0.1", .upnp = false}; }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;

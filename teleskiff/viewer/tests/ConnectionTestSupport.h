@@ -2,6 +2,7 @@
 
 #include "Defaults.h"
 #include "HostEntry.h"
+#include "PortMapper.h"
 #include "Value.h"
 
 #include <QObject>
@@ -22,6 +23,16 @@ platform::Defaults& connectionTestPreferences();
 // encodings included), plus `more`.
 platform::plist::Dictionary loopbackHostSettings(const std::string& hostName, std::uint16_t port,
                                                  platform::plist::Dictionary more = {});
+
+// A listener on 127.0.0.1 at `port`, as ConnectionsController opens its reverse-connection
+// listener (tests must not listen on every interface of the host): its descriptor, or -1 with
+// nothing left open when the port is taken.
+int listenOnLoopbackPort(std::uint16_t port);
+
+// A port mapper's options for tests that are not about the router: its NAT-PMP gateway is this
+// host's loopback, where nothing answers, and it searches no UPnP gateway, so nothing it sends
+// leaves the host.
+platform::portmap::PortMapper::Options loopbackPortMapping();
 
 // Runs the event loop until the condition holds; false when a minute passed first (servers
 // and windows on a loaded machine take their time).

@@ -73,7 +73,9 @@ protected:
     CountingBeeper beeper;
     testing::ScriptedAlertPresenter alerts;
     platform::bonjour::ScriptedDiscoveryBackend discovery;
-    ConnectionsController controller{interface, preferences, application, beeper, alerts, discovery};
+    platform::portmap::PortMapper portMapper{loopbackPortMapping()};
+    ConnectionsController controller{interface,  preferences, application, beeper, alerts, discovery, portMapper,
+                                     &listenOnLoopbackPort};
 };
 
 // ---- the connect command ----------------------------------------------------------------------

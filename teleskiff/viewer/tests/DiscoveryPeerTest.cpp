@@ -52,7 +52,8 @@ protected:
         if (auto reason = platform::bonjour::SystemBusSession::unavailableReason()) GTEST_SKIP() << *reason;
         preferences.setValue(PreferenceKeys::hostList, platform::plist::Array{loopbackHostSettings("alpha", 5999)});
         interface = std::make_unique<MainInterface>(preferences);
-        controller = std::make_unique<ConnectionsController>(*interface, preferences, application, beeper, alerts, avahi);
+        controller = std::make_unique<ConnectionsController>(*interface, preferences, application, beeper, alerts, avahi,
+                                                             portMapper, &listenOnLoopbackPort);
         daemon = std::make_unique<platform::bonjour::AvahiDaemon>();
     }
 
@@ -85,6 +86,7 @@ protected:
     testing::ScriptedAlertPresenter alerts;
     std::unique_ptr<platform::bonjour::AvahiDaemon> daemon;
     platform::bonjour::AvahiBackend avahi;
+    platform::portmap::PortMapper portMapper{loopbackPortMapping()};
     std::unique_ptr<MainInterface> interface;
     std::unique_ptr<ConnectionsController> controller;
 };

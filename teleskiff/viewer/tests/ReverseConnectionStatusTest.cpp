@@ -1,0 +1,166 @@
+// The reverse-connection listener and its status line, offscreen: the port "reverseportnumber"
+// asks for, the line for each setting of the two switches with and without a free port, port
+// mapping switched on before reverse connections, and the port mapper's notifications on the
+// line (its gateway is this host's loopback, where nothing answers).
+
+#include "LoopbackListener.h"
+#include "LoopbackPorts.h"
+#include "NotificationCenter.h"
+#include "PreferenceKeys.h"
+#include "ReverseConnectionFixture.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace teleskiff {
+namespace {
+
+using platform::portmap::PortMapper;
+
+// ---- the listener's port ----------------------------------------------------------------------
+
+struct PortCase {
+    const char* name;
+    std::int64_t preference;
+    std::uint16_t listened;
+};
+
+void PrintTo(const PortCase& value, std::ostream* out) { *out << value.name; }
+
+class ReversePortTest : public ::testing::TestWithParam<PortCase> {};
+
+// Only the port asked for is recorded: nothing listens.
+TEST_P(ReversePortTest, ListenerOpensOnThePortThePreferenceGives) {
+    platform::Defaults& preferences = connectionTestPreferences();
+    MainInterface interface{preferences};
+    RecordingEngineApplication application;
+    CountingBeeper beeper;
+    testing::ScriptedAlertPresenter alerts;
+    PortMapper mapper{loopbackPortMapping()};
+    platform::bonjour::ScriptedDiscoveryBackend discovery;
+    std::vector<std::uint16_t> asked;
+    preferences.setValue(PreferenceKeys::reversePortNumber, GetParam().preference);
+    preferences.setValue(PreferenceKeys::allowReverseConnection, true);
+    ConnectionsController controller(interface, preferences, application, beeper, alerts, discovery, mapper,
+                                     [&asked](std::uint16_t port) {
+                                         asked.push_back(port);
+                                         return -1;
+                                     });
+
+    controller.setupReverseConnection();
+
+    EXPECT_EQ(asked, std::vector<std::uint16_t>{GetParam().listened});
+    preferences.removeValue(PreferenceKeys::reversePortNumber);
+    preferences.removeValue(PreferenceKeys::allowReverseConnection);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, ReversePortTest,
+                         ::testing::Values(PortCase{"Below1024Is5500", 80, 5500}, PortCase{"Just1023Is5500", 1023, 5500},
+                                           PortCase{"From1024On", 1024, 1024}, PortCase{"Display1", 5901, 5901},
+                                           PortCase{"CutTo16Bits", 65536 + 4464, 4464}),
+                         [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
+
+// ---- the status line --------------------------------------------------------------------------
+
+struct StatusCase {
+    const char* name;
+    bool reverse;
+    bool mapping;
+    bool portTaken;  // another listener holds the port
+    const char* line;
+    bool listening;
+};
+
+void PrintTo(const StatusCase& value, std::ostream* out) { *out << value.name; }
+
+class ReverseStatusLineTest : public ReverseConnectionFixture, public ::testing::WithParamInterface<StatusCase> {};
+
+// The switches change as a user changes them: reverse connections off first, so that the
+// listener opens afresh on the port the case gives.
+TEST_P(ReverseStatusLineTest, LineTellsWhatTheSwitchesAndThePortAllow) {
+    setPreference(PreferenceKeys::allowReverseConnection, false);
+    std::optional<platform::testpeers::LoopbackListener> other;
+    if (GetParam().portTaken) {
+        other.emplace();
+        setPreference(PreferenceKeys::reversePortNumber, static_cast<int>(other->port()));
+    }
+    setPreference(PreferenceKeys::allowReversePortMapping, GetParam().mapping);
+    setPreference(PreferenceKeys::allowReverseConnection, GetParam().reverse);
+
+    EXPECT_EQ(statusLine(), GetParam().line);
+    EXPECT_EQ(controller->listenerPort().has_value(), GetParam().listening);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ReverseStatusLineTest,
+    ::testing::Values(
+        StatusCase{"BothOff", false, false, false, ConnectionsController::notUsingReverseConnectionsText, false},
+        StatusCase{"OnlyMapping", false, true, false, ConnectionsController::notUsingReverseConnectionsText, false},
+        StatusCase{"OnlyReverse", true, false, false, ConnectionsController::portMappingNotUsedText, true},
+        StatusCase{"Both", true, true, false, ConnectionsController::tryingPortMappingText, true},
+        StatusCase{"ReversePortTaken", true, false, true, ConnectionsController::couldNotOpenPortText, false},
+        StatusCase{"BothPortTaken", true, true, true, ConnectionsController::couldNotOpenPortText, false},
+        StatusCase{"OffPortTaken", false, true, true, ConnectionsController::notUsingReverseConnectionsText, false}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+class ReverseConnectionStatusTest : public ReverseConnectionFixture {};
+
+TEST_F(ReverseConnectionStatusTest, MappingSwitchedOnWhileReverseIsOffWaitsForTheListener) {
+    setPreference(PreferenceKeys::allowReverseConnection, false);
+
+    setPreference(PreferenceKeys::allowReversePortMapping, true);
+
+    EXPECT_EQ(statusLine(), ConnectionsController::notUsingReverseConnectionsText);
+    EXPECT_TRUE(mapper.portMappings().empty());
+
+    setPreference(PreferenceKeys::allowReverseConnection, true);
+
+    EXPECT_EQ(controller->listenerPort(), reversePort);
+    EXPECT_EQ(statusLine(), ConnectionsController::tryingPortMappingText);
+    const std::vector<platform::portmap::PortMapping> mappings = mapper.portMappings();
+    ASSERT_EQ(mappings.size(), 1U);
+    EXPECT_EQ(mappings[0].localPort, reversePort);
+    EXPECT_EQ(mappings[0].desiredExternalPort, reversePort);
+    EXPECT_EQ(mappings[0].transportProtocol, platform::portmap::TransportProtocol::tcp);
+    // Nothing answers on the loopback: the mapper's round ends without a mapping.
+    EXPECT_TRUE(waitUntil([&] { return statusLine() == ConnectionsController::noPublicMappingText; })) << statusLine();
+}
+
+TEST_F(ReverseConnectionStatusTest, MappingSwitchedOffStopsTheMapperAndForgetsTheMapping) {
+    setPreference(PreferenceKeys::allowReversePortMapping, true);
+    ASSERT_EQ(mapper.portMappings().size(), 1U);
+
+    setPreference(PreferenceKeys::allowReversePortMapping, false);
+
+    EXPECT_EQ(statusLine(), ConnectionsController::portMappingNotUsedText);
+    EXPECT_TRUE(mapper.portMappings().empty());
+    // A round still on its way tells the line nothing more.
+    EXPECT_TRUE(mapper.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statusLine(), ConnectionsController::portMappingNotUsedText);
+}
+
+TEST_F(ReverseConnectionStatusTest, MapperBeginningWorkShowsThatThePortIsChecked) {
+    platform::NotificationCenter::defaultCenter().post(PortMapper::didStartWorkNotification, &mapper);
+    EXPECT_EQ(statusLine(), ConnectionsController::checkingPortStatusText);
+}
+
+TEST_F(ReverseConnectionStatusTest, ChangedPortTakesEffectAfterSwitchingOffAndOn) {
+    const std::uint16_t other = platform::testpeers::freeLoopbackPort();
+    setPreference(PreferenceKeys::reversePortNumber, static_cast<int>(other));
+    EXPECT_EQ(controller->listenerPort(), reversePort);
+
+    setPreference(PreferenceKeys::allowReverseConnection, false);
+    EXPECT_EQ(controller->listenerPort(), std::nullopt);
+    setPreference(PreferenceKeys::allowReverseConnection, true);
+    EXPECT_EQ(controller->listenerPort(), other);
+}
+
+}  // namespace
+}  // namespace teleskiff
