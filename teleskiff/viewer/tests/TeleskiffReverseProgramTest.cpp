@@ -1,0 +1,238 @@
+// The program as a user runs it, with reverse connections on, inside a network namespace of the
+// test's own: Xvfb, Xvnc, Teleskiff, vncconfig and xdotool all run there (an X display found
+// with -displayfd is an abstract socket, which belongs to one namespace), so the listener on
+// every interface never reaches the host's network. Xvnc connects with vncconfig -connect, the
+// panel is accepted with the keyboard, and the connection window shows Xvnc's screen with the
+// login saved for the peer's address. With a miniupnpd gateway in front of the namespace, the
+// listener's port is mapped too, and quitting takes the mapping away. Root only.
+
+#include "CommandResult.h"
+#include "MiniupnpdGateway.h"
+#include "NetworkNamespace.h"
+#include "PeerProcess.h"
+#include "ProgramSearch.h"
+#include "QBXKeyChainPassword.h"
+#include "QBXPasswordPanel.h"
+#include "ScratchFolder.h"
+#include "SecretServiceSession.h"
+#include "WindowColourCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Where the build put the Teleskiff program (defined in a source the build makes).
+extern const char* const teleskiffProgram;
+
+namespace teleskiff {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::testpeers::CommandResult;
+using platform::testpeers::MiniupnpdGateway;
+using platform::testpeers::NetworkNamespace;
+using platform::testpeers::PeerProcess;
+
+constexpr int reportFd = 3;
+constexpr std::uint16_t reversePort = 5500;
+constexpr std::uint16_t hostPort = 5999;  // the stored host's port, to which its saved login is bound
+constexpr const char* hostName = "Reverse";
+constexpr const char* password = "skiff-pw";
+// Xvnc's desktop, which the connection window must show (within the rounding of a 16-bit pixel
+// format).
+constexpr std::uint32_t screenColour = 0x3366cc;
+constexpr const char* screenColourName = "#3366cc";
+constexpr unsigned colourTolerance = 16;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds patience = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+struct ProgramCase {
+    const char* name;
+    bool gateway;  // port mapping on, behind miniupnpd; otherwise the namespace has only lo
+};
+
+void PrintTo(const ProgramCase& value, std::ostream* out) { *out << value.name; }
+
+class TeleskiffReverseProgramTest : public ::testing::TestWithParam<ProgramCase> {
+protected:
+    void SetUp() override {
+        if (auto reason = GetParam().gateway ? MiniupnpdGateway::unavailableReason() : NetworkNamespace::unavailableReason())
+            GTEST_SKIP() << *reason;
+        for (const char* program : {"Xvfb", "Xvnc", "vncpasswd", "vncconfig", "xdotool", "xsetroot"}) {
+            if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
+        }
+        if (!platform::SecretServiceSession::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+        for (const char* folder : {"home", "config/preferences", "cache", "state"}) fs::create_directories(scratch.path() / folder);
+        if (GetParam().gateway) {
+            fs::create_directories(scratch.path() / "gateway");
+            gateway = std::make_unique<MiniupnpdGateway>(scratch.path() / "gateway");
+        } else {
+            ownNamespace = std::make_unique<NetworkNamespace>();
+        }
+    }
+
+    void TearDown() override {
+        if (program) program->stop();
+    }
+
+    NetworkNamespace& inside() { return gateway ? gateway->lan() : *ownNamespace; }
+
+    // An X server started inside, and its display number.
+    std::string startXServer(std::vector<std::string> arguments, const std::string& log) {
+        arguments.insert(arguments.begin() + 1, {"-displayfd", std::to_string(reportFd), "-nolisten", "tcp"});
+        PeerProcess& server = inside().start({.arguments = arguments, .logFile = scratch.path() / log, .reportFdNumber = reportFd});
+        const std::optional<int> display = server.readReportedNumber(60s);
+        if (!display) throw std::runtime_error(arguments[0] + " reported no display: " + server.logText());
+        return ":" + std::to_string(*display);
+    }
+
+    CommandResult runInside(const std::vector<std::string>& arguments) { return inside().run(arguments); }
+
+    CommandResult xdotool(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"env", "DISPLAY=" + screen, "xdotool"});
+        return runInside(arguments);
+    }
+
+    std::vector<std::string> windowsNamed(const std::string& title) {
+        std::istringstream lines(xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).output);
+        std::vector<std::string> ids;
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(line);
+        return ids;
+    }
+
+    std::optional<std::string> waitForWindow(const std::string& title) {
+        std::optional<std::string> found;
+        waitFor([&] {
+            const std::vector<std::string> ids = windowsNamed(title);
+            if (!ids.empty()) found = ids.front();
+            return found.has_value();
+        });
+        return found;
+    }
+
+    void saveLogin() {
+        const platform::KeychainAttributes binding = QBXPasswordPanel::loginBinding({"127.0.0.1", hostPort});
+        std::map<std::string, std::string> attributes(binding.begin(), binding.end());
+        attributes["service"] = QBXKeyChainPassword::serviceForItem(hostName);
+        attributes["account"] = hostName;
+        platform::SecretServiceSession::shared().storeFromOutside(attributes, std::string("Password=") + password);
+    }
+
+    void storePreferences() {
+        std::ofstream file(scratch.path() / "config/preferences/Teleskiff.plist");
+        file << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>skiffhosts</key><array><dict><key>hostname</key><string>)"
+             << hostName << "</string><key>networkaddresses</key><string>127.0.0.1</string><key>portnumber</key><integer>"
+             << hostPort << "</integer></dict></array>"
+             << "<key>allowreverseconnection</key><true/><key>reverseportnumber</key><integer>" << reversePort
+             << "</integer><key>allowreverseportmapping</key>" << (GetParam().gateway ? "<true/>" : "<false/>")
+             << "</dict></plist>\n";
+    }
+
+    void startProgram() {
+        const fs::path& folder = scratch.path();
+        program = std::make_unique<PeerProcess>(PeerProcess::Options{
+            .arguments = inside().argumentsInside({teleskiffProgram}),
+            .extraEnvironment = {"DISPLAY=" + screen, "HOME=" + (folder / "home").string(),
+                                 "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                                 "XDG_CACHE_HOME=" + (folder / "cache").string(),
+                                 "XDG_STATE_HOME=" + (folder / "state").string()},
+            .logFile = folder / "teleskiff.log",
+        });
+    }
+
+    std::vector<std::string> expectedMapping() const {
+        return {"TCP " + std::to_string(reversePort) + "->" + MiniupnpdGateway::lanAddress + ":" + std::to_string(reversePort)};
+    }
+
+    platform::testpeers::ScratchFolder scratch;
+    std::unique_ptr<MiniupnpdGateway> gateway;
+    std::unique_ptr<NetworkNamespace> ownNamespace;
+    std::unique_ptr<PeerProcess> program;
+    std::string screen;
+};
+
+TEST_P(TeleskiffReverseProgramTest, AcceptedServerShowsItsScreenAndQuittingEndsEverything) {
+    screen = startXServer({"Xvfb", "-screen", "0", "1280x1024x24"}, "xvfb.log");
+    const fs::path passwordFile = scratch.path() / "xvnc.passwd";
+    ASSERT_EQ(platform::testpeers::runCommand({"sh", "-c", std::string("echo ") + password + " | vncpasswd -f > \"$0\"",
+                                               passwordFile.string()})
+                  .exitStatus,
+              0);
+    const std::string server = startXServer({"Xvnc", "-rfbport", "5901", "-localhost", "-SecurityTypes", "VncAuth",
+                                             "-rfbauth", passwordFile.string(), "-UseBlacklist=0", "-geometry",
+                                             "320x240", "-depth", "24"},
+                                            "xvnc.log");
+    ASSERT_EQ(runInside({"xsetroot", "-display", server, "-solid", screenColourName}).exitStatus, 0);
+    // Also points this process, and so the program, at the keyring's bus (a socket path, which
+    // the namespace does not hide).
+    saveLogin();
+    storePreferences();
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << program->logText();
+
+    ASSERT_EQ(runInside({"vncconfig", "-display", server, "-connect", "127.0.0.1::" + std::to_string(reversePort)}).exitStatus, 0);
+    const std::optional<std::string> panel = waitForWindow("Incoming Connection");
+    ASSERT_TRUE(panel) << program->logText();
+    xdotool({"windowfocus", "--sync", *panel});
+    xdotool({"key", "Return"});
+
+    const std::optional<std::string> window = waitForWindow(hostName);
+    ASSERT_TRUE(window) << program->logText();
+    const unsigned long windowId = std::stoul(*window);
+    const std::string display = screen;
+    // Xlib's connection to the display must come from inside the namespace: a child that joined it.
+    const auto showsTheScreen = [&] { return windowPixelNear(display, windowId, 10, screenColour, colourTolerance); };
+    EXPECT_EQ(inside().runInside([&] { return waitFor(showsTheScreen) ? 0 : 1; }, std::chrono::minutes(2)), 0)
+        << program->logText();
+    if (gateway) {
+        EXPECT_TRUE(waitFor([&] { return gateway->listedMappings() == expectedMapping(); })) << gateway->logText();
+    }
+
+    xdotool({"windowfocus", "--sync", windowsNamed("Teleskiff").at(0)});
+    const auto quitAsked = std::chrono::steady_clock::now();
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(waitFor([&] { return !program->isRunning(); })) << program->logText();
+    const auto quitTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quitAsked);
+    // A figure for the report; the machine's load decides it, so nothing is asserted on it.
+    RecordProperty("quit_ms", static_cast<int>(quitTook.count()));
+    std::cout << "quitting took " << quitTook.count() << " ms (with the key press and the polling)\n";
+    const std::optional<int> status = program->waitStatus();
+    ASSERT_TRUE(status && WIFEXITED(*status)) << program->logText();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << program->logText();
+    if (gateway) {
+        EXPECT_TRUE(gateway->listedMappings().empty()) << gateway->logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, TeleskiffReverseProgramTest,
+                         ::testing::Values(ProgramCase{"OnlyLoopback", false}, ProgramCase{"BehindAGatewayWithMapping", true}),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace teleskiff
