@@ -213,7 +213,8 @@ void PortMapper::runRound(std::unique_lock<std::mutex>& lock) {
         }
     }
     state_->externalIPAddress = round.externalIPAddress;
-    state_->renewAt = round.granted.empty() ? never : Clock::now() + std::chrono::seconds(round.shortestLifetime / 2);
+    const std::chrono::seconds halfLifetime(round.shortestLifetime / 2);
+    state_->renewAt = round.granted.empty() ? never : Clock::now() + std::max<std::chrono::seconds>(halfLifetime, shortestRenewal);
     std::function<void()> finished = notification(didFinishWorkNotification, generation);
     lock.unlock();
     deliver(std::move(finished));
@@ -241,7 +242,7 @@ PortMapper::Round PortMapper::mapOnGateway(const std::vector<PortMapping>& wante
                                             requestedLifetime, interruption);
             PortMapping mapped = mapping;
             mapped.mappingStatus = PortMapping::Status::mapped;
-            if (granted) {
+            if (granted && granted->lifetime > 0) {
                 mapped.externalPort = granted->externalPort;
                 round.granted.push_back(Entry{mapped, Route::natPmp});
                 round.shortestLifetime = std::min(round.shortestLifetime, granted->lifetime);

@@ -35,6 +35,8 @@ public:
     // Long enough for a router's answer, short enough to stay inside stopPatience.
     static constexpr std::chrono::milliseconds upnpSearchTime{1500};
     static constexpr std::uint32_t requestedLifetime = 3600;  // seconds
+    // However short a lifetime the gateway grants, renewals come no more often than this.
+    static constexpr std::chrono::seconds shortestRenewal{60};
 
     // Runs work on the main thread, queued behind earlier work, without waiting.
     using MainThreadHandOver = std::function<void(std::function<void()>)>;
