@@ -118,7 +118,8 @@ TEST_F(ReverseConnectionPeerTest, PanelNamesThePeerAndPreselectsTheLastDefaultHo
     EXPECT_EQ(peerShown(), "127.0.0.1");
     EXPECT_EQ(hostChoices(), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta"}));
     EXPECT_EQ(interface.incomingConnectionHostlist()->currentText().toStdString(), "Gamma");
-    EXPECT_TRUE(panel().isActiveWindow());
+    // The X server hands the keyboard over a moment later.
+    EXPECT_TRUE(waitUntil([&] { return panel().isActiveWindow(); }));
 }
 
 TEST_F(ReverseConnectionPeerTest, AcceptWithTheSwitchMarksEveryEntryOfThatNameAndConnectsWithTheFirst) {

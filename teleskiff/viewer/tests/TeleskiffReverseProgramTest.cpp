@@ -134,6 +134,17 @@ protected:
         return found;
     }
 
+    // Without a window manager the X server gives the focus as it is asked, once the window is
+    // viewable; asked too early the request fails (and "windowfocus --sync" would wait for ever),
+    // so it is asked again until the server reports it.
+    bool focus(const std::string& window) {
+        return waitFor([&] {
+            xdotool({"windowfocus", window});
+            const std::string focused = xdotool({"getwindowfocus"}).output;
+            return focused.substr(0, focused.find('\n')) == window;
+        });
+    }
+
     void saveLogin() {
         const platform::KeychainAttributes binding = QBXPasswordPanel::loginBinding({"127.0.0.1", hostPort});
         std::map<std::string, std::string> attributes(binding.begin(), binding.end());
@@ -199,7 +210,7 @@ TEST_P(TeleskiffReverseProgramTest, AcceptedServerShowsItsScreenAndQuittingEndsE
     ASSERT_EQ(runInside({"vncconfig", "-display", server, "-connect", "127.0.0.1::" + std::to_string(reversePort)}).exitStatus, 0);
     const std::optional<std::string> panel = waitForWindow("Incoming Connection");
     ASSERT_TRUE(panel) << program->logText();
-    xdotool({"windowfocus", "--sync", *panel});
+    ASSERT_TRUE(focus(*panel));
     xdotool({"key", "Return"});
 
     const std::optional<std::string> window = waitForWindow(hostName);
@@ -214,7 +225,7 @@ TEST_P(TeleskiffReverseProgramTest, AcceptedServerShowsItsScreenAndQuittingEndsE
         EXPECT_TRUE(waitFor([&] { return gateway->listedMappings() == expectedMapping(); })) << gateway->logText();
     }
 
-    xdotool({"windowfocus", "--sync", windowsNamed("Teleskiff").at(0)});
+    ASSERT_TRUE(focus(windowsNamed("Teleskiff").at(0)));
     const auto quitAsked = std::chrono::steady_clock::now();
     xdotool({"key", "ctrl+q"});
     ASSERT_TRUE(waitFor([&] { return !program->isRunning(); })) << program->logText();
