@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -50,6 +51,9 @@ using platform::testpeers::NetworkNamespace;
 using platform::testpeers::PeerProcess;
 
 constexpr int reportFd = 3;
+constexpr int firstOwnDisplay = 400;
+constexpr int lastOwnDisplay = 899;
+constexpr int displayAttempts = 5;
 constexpr std::uint16_t reversePort = 5500;
 constexpr std::uint16_t hostPort = 5999;  // the stored host's port, to which its saved login is bound
 constexpr const char* hostName = "Reverse";
@@ -81,7 +85,7 @@ protected:
     void SetUp() override {
         if (auto reason = GetParam().gateway ? MiniupnpdGateway::unavailableReason() : NetworkNamespace::unavailableReason())
             GTEST_SKIP() << *reason;
-        for (const char* program : {"Xvfb", "Xvnc", "vncpasswd", "vncconfig", "xdotool", "xsetroot"}) {
+        for (const char* program : {"Xvfb", "Xvnc", "vncpasswd", "vncconfig", "xdotool", "xsetroot", "ss"}) {
             if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
         }
         if (!platform::SecretServiceSession::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
@@ -100,16 +104,38 @@ protected:
 
     NetworkNamespace& inside() { return gateway ? gateway->lan() : *ownNamespace; }
 
-    // An X server started inside, and its display number.
-    std::string startXServer(std::vector<std::string> arguments, const std::string& log) {
-        arguments.insert(arguments.begin() + 1, {"-displayfd", std::to_string(reportFd), "-nolisten", "tcp"});
-        PeerProcess& server = inside().start({.arguments = arguments, .logFile = scratch.path() / log, .reportFdNumber = reportFd});
-        const std::optional<int> display = server.readReportedNumber(60s);
-        if (!display) throw std::runtime_error(arguments[0] + " reported no display: " + server.logText());
-        return ":" + std::to_string(*display);
+    // An X server started inside, and its display name. Not with -displayfd's own search: X
+    // servers in other namespaces (the host's too) search the same numbers, each finds the
+    // number free in its own namespace, and the lock file they share then ends one of them. A
+    // number far above those searches, free of a lock, is taken instead (another try when the
+    // lock is lost after all); -displayfd still tells when it is ready.
+    std::string startXServer(const std::vector<std::string>& arguments, const std::string& log) {
+        std::mt19937 random(std::random_device{}());
+        std::uniform_int_distribution<int> numbers(firstOwnDisplay, lastOwnDisplay);
+        for (int attempt = 0; attempt < displayAttempts; ++attempt) {
+            const int number = numbers(random);
+            if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            std::vector<std::string> command{arguments.front(), ":" + std::to_string(number), "-displayfd",
+                                             std::to_string(reportFd), "-nolisten", "tcp"};
+            command.insert(command.end(), arguments.begin() + 1, arguments.end());
+            PeerProcess& server = inside().start(
+                {.arguments = command, .logFile = scratch.path() / log, .reportFdNumber = reportFd});
+            xServers.push_back(&server);
+            if (server.readReportedNumber(60s) == number) return ":" + std::to_string(number);
+            server.stop();
+        }
+        throw std::runtime_error(arguments.front() + " found no display: " + logs());
     }
 
-    CommandResult runInside(const std::vector<std::string>& arguments) { return inside().run(arguments); }
+    CommandResult runInside(const std::vector<std::string>& arguments) {
+        try {
+            return inside().run(arguments);
+        } catch (const std::runtime_error& failure) {
+            std::string command;
+            for (const std::string& argument : arguments) command += argument + " ";
+            throw std::runtime_error(command + ": " + failure.what() + "\n" + logs());
+        }
+    }
 
     CommandResult xdotool(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"env", "DISPLAY=" + screen, "xdotool"});
@@ -177,6 +203,13 @@ protected:
         });
     }
 
+    // What the program and the X servers said, for failure messages.
+    std::string logs() const {
+        std::string text = "Teleskiff:\n" + (program ? program->logText() : std::string());
+        for (PeerProcess* server : xServers) text += "\nX server:\n" + server->logText();
+        return text;
+    }
+
     std::vector<std::string> expectedMapping() const {
         return {"TCP " + std::to_string(reversePort) + "->" + MiniupnpdGateway::lanAddress + ":" + std::to_string(reversePort)};
     }
@@ -185,6 +218,7 @@ protected:
     std::unique_ptr<MiniupnpdGateway> gateway;
     std::unique_ptr<NetworkNamespace> ownNamespace;
     std::unique_ptr<PeerProcess> program;
+    std::vector<PeerProcess*> xServers;  // owned by the namespace
     std::string screen;
 };
 
@@ -205,22 +239,26 @@ TEST_P(TeleskiffReverseProgramTest, AcceptedServerShowsItsScreenAndQuittingEndsE
     saveLogin();
     storePreferences();
     startProgram();
-    ASSERT_TRUE(waitForWindow("Teleskiff")) << program->logText();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << logs();
 
+    // The listener opens as the launch finishes, after the host list window is shown. Looked
+    // for without connecting, which the program would take for a server.
+    ASSERT_TRUE(waitFor([&] { return !runInside({"ss", "-ltnH", "sport = :" + std::to_string(reversePort)}).output.empty(); }))
+        << logs();
     ASSERT_EQ(runInside({"vncconfig", "-display", server, "-connect", "127.0.0.1::" + std::to_string(reversePort)}).exitStatus, 0);
     const std::optional<std::string> panel = waitForWindow("Incoming Connection");
-    ASSERT_TRUE(panel) << program->logText();
+    ASSERT_TRUE(panel) << logs();
     ASSERT_TRUE(focus(*panel));
     xdotool({"key", "Return"});
 
     const std::optional<std::string> window = waitForWindow(hostName);
-    ASSERT_TRUE(window) << program->logText();
+    ASSERT_TRUE(window) << logs();
     const unsigned long windowId = std::stoul(*window);
     const std::string display = screen;
     // Xlib's connection to the display must come from inside the namespace: a child that joined it.
     const auto showsTheScreen = [&] { return windowPixelNear(display, windowId, 10, screenColour, colourTolerance); };
     EXPECT_EQ(inside().runInside([&] { return waitFor(showsTheScreen) ? 0 : 1; }, std::chrono::minutes(2)), 0)
-        << program->logText();
+        << logs();
     if (gateway) {
         EXPECT_TRUE(waitFor([&] { return gateway->listedMappings() == expectedMapping(); })) << gateway->logText();
     }
@@ -228,14 +266,14 @@ TEST_P(TeleskiffReverseProgramTest, AcceptedServerShowsItsScreenAndQuittingEndsE
     ASSERT_TRUE(focus(windowsNamed("Teleskiff").at(0)));
     const auto quitAsked = std::chrono::steady_clock::now();
     xdotool({"key", "ctrl+q"});
-    ASSERT_TRUE(waitFor([&] { return !program->isRunning(); })) << program->logText();
+    ASSERT_TRUE(waitFor([&] { return !program->isRunning(); })) << logs();
     const auto quitTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quitAsked);
     // A figure for the report; the machine's load decides it, so nothing is asserted on it.
     RecordProperty("quit_ms", static_cast<int>(quitTook.count()));
     std::cout << "quitting took " << quitTook.count() << " ms (with the key press and the polling)\n";
     const std::optional<int> status = program->waitStatus();
-    ASSERT_TRUE(status && WIFEXITED(*status)) << program->logText();
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << program->logText();
+    ASSERT_TRUE(status && WIFEXITED(*status)) << logs();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << logs();
     if (gateway) {
         EXPECT_TRUE(gateway->listedMappings().empty()) << gateway->logText();
     }
