@@ -4,11 +4,14 @@
 #include "UserDefaultsWindowState.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +111,30 @@ void ViewProcStatus::openProcStatusWindow() {
     window.show();
     window.raise();
     window.activateWindow();
+    waitUntilDrawn();
+}
+
+// Qt draws a newly shown window only once it has handled the window's expose event, and the
+// windows a closed question uncovered only once it has handled theirs; the work that follows
+// keeps the thread from the event loop, so every redraw of the run would be dropped. Until
+// the window is exposed (or a window manager that never maps it has had its time), the
+// window system's events are handled here, but no input: a click or a key waits for the end
+// of the work, so no other command starts in the middle of it.
+void ViewProcStatus::waitUntilDrawn() {
+    constexpr QEventLoop::ProcessEventsFlags withoutInput = QEventLoop::ExcludeUserInputEvents;
+    QCoreApplication::processEvents(withoutInput);
+    QWindow* handle = procStatusWindow_->windowHandle();
+    if (!handle || handle->isExposed() || exposureWait_) return;
+    QEventLoop wait;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
+    deadline.start(exposureWaitMilliseconds);
+    handle->installEventFilter(this);
+    exposureWait_ = &wait;
+    wait.exec(withoutInput);
+    exposureWait_ = nullptr;
+    handle->removeEventFilter(this);
 }
 
 void ViewProcStatus::closeProcStatusWindow() {
@@ -126,8 +153,11 @@ double ViewProcStatus::progressValue() const {
     return static_cast<double>(progProcStatus_->value()) / barSteps;
 }
 
-// Every way the window closes (the timer, code, the user) passes here.
+// Every way the window closes (the timer, code, the user) passes here, and so does the expose
+// event the work waits for.
 bool ViewProcStatus::eventFilter(QObject* watched, QEvent* event) {
+    const QWindow* handle = procStatusWindow_->windowHandle();
+    if (exposureWait_ && watched == handle && event->type() == QEvent::Expose && handle->isExposed()) exposureWait_->quit();
     if (watched == procStatusWindow_.get() && event->type() == QEvent::Close && procStatusWindow_->isVisible()) windowWillClose();
     return QObject::eventFilter(watched, event);
 }

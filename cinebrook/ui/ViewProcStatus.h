@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -16,11 +17,14 @@ namespace cinebrook {
 
 // Drives the progress window of every long operation. The work being reported runs on the
 // main thread, so each update redraws the window at once instead of waiting for the event
-// loop. Main thread only.
+// loop; and when the window opens, the work waits until the window system has let it be
+// drawn. Main thread only.
 class ViewProcStatus : public QObject, public ProgressPresenter {
     Q_OBJECT
 public:
     static constexpr int closeDelayMilliseconds = 1500;
+    // The longest the work waits for the window to be shown on screen.
+    static constexpr int exposureWaitMilliseconds = 500;
 
     explicit ViewProcStatus(QObject* parent = nullptr);
     ~ViewProcStatus() override;
@@ -49,6 +53,7 @@ private:
     void buildWindow();
     void centreWindow();
     void windowWillClose();
+    void waitUntilDrawn();
 
     std::unique_ptr<QWidget> procStatusWindow_;
     QLabel* txtTargetName_ = nullptr;
@@ -56,6 +61,7 @@ private:
     QProgressBar* progProcStatus_ = nullptr;
     int totalCount_ = 0;
     QTimer closeTimer_;
+    QEventLoop* exposureWait_ = nullptr;  // while the work waits for the window to be exposed
 };
 
 }  // namespace cinebrook
