@@ -58,8 +58,10 @@ void FullScreenWindow::changeFullScreen() {
     setFullScreen(true);
 }
 
+// Windowed, the command asks for full screen with the bar: the bar-less form has a command of
+// its own (changeFullScreen).
 void FullScreenWindow::changeFullScreenWithHideController() {
-    showController_ = isFullScreen_ && !showController_;
+    showController_ = !isFullScreen_ || !showController_;
     setFullScreen(true);
 }
 

@@ -33,7 +33,7 @@ public:
     void setFullScreen(bool isFull);
     // Windowed: full screen without the bar. Full screen: windowed again.
     void changeFullScreen();
-    // Full screen without the bar gets it, anything else becomes full screen without it.
+    // Full screen: shows or hides the bar. Windowed: full screen with the bar.
     void changeFullScreenWithHideController();
     // For timers that hide the bar: nothing while windowed.
     void changeFullScreenWithHideControllerWithTimer();

@@ -15,6 +15,7 @@
 #include "ThumbsExtension.h"
 #include "UserDefaultsExtension.h"
 
+#include <QMargins>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -46,6 +47,22 @@ const QString noFrameMessage = QStringLiteral("Can not create movie frame image.
 const QString writeFailedMessage = QStringLiteral("Failed creating thumbnail image.");
 
 int milliseconds(float seconds) { return static_cast<int>(std::lround(std::max(0.0f, seconds) * 1000.0f)); }
+
+// What a window manager draws around the window; nothing without one.
+QMargins frameMarginsOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect content = window.geometry();
+    return {content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
+            frame.bottom() - content.bottom()};
+}
+
+// The window moved, not resized, so that its frame lies within the area as far as it fits.
+QRect movedInside(const QRect& content, const QMargins& frameMargins, const QRect& area) {
+    QRect frame = content.marginsAdded(frameMargins);
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    return frame.marginsRemoved(frameMargins);
+}
 
 void showImageNamed(QPushButton* button, const QString& imageName) {
     button->setIcon(playerButtonImage(imageName));
@@ -247,9 +264,10 @@ void ViewPlayer::changeWindowScale(int tag) {
 }
 
 // The movie at the scale, the bar kept under it, within the available area of the window's
-// screen and the window's minimum size; the window keeps its horizontal centre and its top.
-// In full screen the window keeps the screen. What sits over the movie (the menu bar) counts
-// with the bar, as the window's part that is not movie.
+// screen and the window's minimum size; the window keeps its horizontal centre and its top
+// where the area leaves room, and is moved into the area where it does not. In full screen
+// the window keeps the screen. What sits over the movie (the menu bar) counts with the bar, as
+// the window's part that is not movie, and so does the frame a window manager draws around it.
 void ViewPlayer::changePlayerWindowWithScale(float scale) {
     FullScreenWindow& window = outlets_.playerWindow;
     const MoviePlayerView& view = outlets_.moviePlayerView;
@@ -257,6 +275,7 @@ void ViewPlayer::changePlayerWindowWithScale(float scale) {
     const int viewTop = view.mapTo(&window, QPoint(0, 0)).y();
     const int below = window.height() - (viewTop + view.height());
     const int above = viewTop;
+    const QMargins frameMargins = frameMarginsOf(window);
 
     const platform::movie::MoviePlayback* movie = view.loadedMovie();
     QSizeF size = movie ? QSizeF(movie->naturalSize()) : QSizeF();
@@ -265,7 +284,7 @@ void ViewPlayer::changePlayerWindowWithScale(float scale) {
 
     const QScreen* screen = window.screen();
     if (screen) {
-        const QRect visible = screen->availableGeometry();
+        const QRect visible = screen->availableGeometry().marginsRemoved(frameMargins);
         if (size.width() > visible.width()) size *= visible.width() / size.width();
         const qreal room = visible.height() - below - above;
         if (size.height() > room) size *= room / size.height();
@@ -276,7 +295,9 @@ void ViewPlayer::changePlayerWindowWithScale(float scale) {
 
     const QRect current = window.geometry();
     const auto left = static_cast<int>(std::lround(current.x() + (current.width() - width) / 2.0));
-    window.setGeometry(QRect(left, current.top(), width, height + below + above));
+    QRect wanted(left, current.top(), width, height + below + above);
+    if (screen) wanted = movedInside(wanted, frameMargins, screen->availableGeometry());
+    window.setGeometry(wanted);
 }
 
 void ViewPlayer::changeFullScreen() { outlets_.playerWindow.changeFullScreen(); }

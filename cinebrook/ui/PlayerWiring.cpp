@@ -5,6 +5,7 @@
 #include "MainInterface.h"
 #include "UserDefaultsWindowState.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -37,6 +38,9 @@ void PlayerWiring::shareMenus() {
     playerMenuBar->clear();
     playerMenuBar->addActions(mainMenuBar->actions());
     addShortcutsOfMenus(mainMenuBar->actions(), player_->controllerWindow());
+    // Full screen hides the player window's menu bar, and Qt turns off the shortcut of an action
+    // whose only place is a hidden menu bar: the window holds the menus' actions itself too.
+    addShortcutsOfMenus(playerMenuBar->actions(), player_->playerWindow());
 }
 
 // A window without a menu bar hears the menus' shortcuts when their commands are its own too.

@@ -1,5 +1,6 @@
 #include "PlayerTestSupport.h"
 
+#include "CommandResult.h"
 #include "Defaults.h"
 #include "MenuItemAlwaysOnTop.h"
 #include "MoviePlayback.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <cstdlib>
@@ -55,6 +57,7 @@ struct ScaleCase {
     const char* movie;
     int tag;
     QSize movieSize;  // empty: fitted to the screen (checked apart)
+    QRect before;
 };
 
 void PrintTo(const ScaleCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -63,8 +66,7 @@ class PlayerWindowScaleTest : public PlayerWindowTest, public ::testing::WithPar
 
 TEST_P(PlayerWindowScaleTest, TheMovieGetsItsSizeTimesTheFactorWithinScreenAndMinimum) {
     const ScaleCase& scale = GetParam();
-    const QRect before(700, 100, 500, 400);
-    showMovie(scale.movie, before);
+    showMovie(scale.movie, scale.before);
     const int above = heightAbove();
     const int below = heightBelow();
     EXPECT_EQ(below, bar().height());
@@ -83,20 +85,32 @@ TEST_P(PlayerWindowScaleTest, TheMovieGetsItsSizeTimesTheFactorWithinScreenAndMi
     const QRect after = playerWindow().geometry();
     EXPECT_EQ(after.width(), wanted.width());
     EXPECT_EQ(after.height(), wanted.height() + below + above) << "the bar stays under the movie";
-    EXPECT_EQ(after.top(), before.top());
-    EXPECT_LE(std::abs((after.left() + after.right()) - (before.left() + before.right())), 1) << "the centre stays";
-    EXPECT_LE(after.height(), availableGeometry().height());
-    EXPECT_LE(after.width(), availableGeometry().width());
+    const QRect area = availableGeometry();
+    EXPECT_TRUE(area.contains(after)) << rectText(after).toStdString() << " lies outside " << rectText(area).toStdString();
+    // The top and the centre stay where the screen leaves room for the new size.
+    EXPECT_EQ(after.top(), std::min(scale.before.top(), area.bottom() + 1 - after.height()));
+    const auto centredLeft = static_cast<int>(std::lround(scale.before.x() + (scale.before.width() - after.width()) / 2.0));
+    EXPECT_LE(std::abs(after.left() - std::clamp(centredLeft, area.left(), area.right() + 1 - after.width())), 1);
 }
+
+const QRect nearTheTop(700, 100, 500, 400);
+const QRect lowOnTheScreen(284, 345, 500, 400);
 
 INSTANTIATE_TEST_SUITE_P(
     Movies, PlayerWindowScaleTest,
-    ::testing::Values(ScaleCase{"DoubleOfTheClip", "clip.mp4", ViewPlayer::doubleSize, {640, 480}},
-                      ScaleCase{"ActualSizeOfTheClip", "clip.mp4", ViewPlayer::naturalSize, {320, 240}},
-                      ScaleCase{"HalfOfTheClipMeetsTheMinimum", "clip.mp4", ViewPlayer::halfSize, {160, 120}},
-                      ScaleCase{"DoubleOf1080pFitsTheScreen", "long-gop-1080p.mp4", ViewPlayer::doubleSize, {}},
-                      ScaleCase{"SoundOnlyDouble", "sound-only.m4a", ViewPlayer::doubleSize, {480, 360}},
-                      ScaleCase{"SoundOnlyTriple", "sound-only.m4a", ViewPlayer::tripleSize, {720, 540}}),
+    ::testing::Values(ScaleCase{"DoubleOfTheClip", "clip.mp4", ViewPlayer::doubleSize, {640, 480}, nearTheTop},
+                      ScaleCase{"ActualSizeOfTheClip", "clip.mp4", ViewPlayer::naturalSize, {320, 240}, nearTheTop},
+                      ScaleCase{"HalfOfTheClipMeetsTheMinimum", "clip.mp4", ViewPlayer::halfSize, {160, 120}, nearTheTop},
+                      ScaleCase{"DoubleOfTheClipLowDown", "clip.mp4", ViewPlayer::doubleSize, {640, 480}, lowOnTheScreen},
+                      ScaleCase{"DoubleOf1080pFitsTheScreen", "long-gop-1080p.mp4", ViewPlayer::doubleSize, {}, nearTheTop},
+                      ScaleCase{"ActualSizeOf1080pMovesOntoTheScreen", "long-gop-1080p.mp4", ViewPlayer::naturalSize, {},
+                                lowOnTheScreen},
+                      ScaleCase{"DoubleOf1080pMovesOntoTheScreen", "long-gop-1080p.mp4", ViewPlayer::doubleSize, {},
+                                lowOnTheScreen},
+                      ScaleCase{"TripleOf1080pMovesOntoTheScreen", "long-gop-1080p.mp4", ViewPlayer::tripleSize, {},
+                                lowOnTheScreen},
+                      ScaleCase{"SoundOnlyDouble", "sound-only.m4a", ViewPlayer::doubleSize, {480, 360}, nearTheTop},
+                      ScaleCase{"SoundOnlyTriple", "sound-only.m4a", ViewPlayer::tripleSize, {720, 540}, nearTheTop}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerWindowTest, FullScreenCoversTheScreenInTheSameWindowAndEscapeReturns) {
@@ -144,6 +158,42 @@ TEST_F(PlayerWindowTest, FullScreenCoversTheScreenInTheSameWindowAndEscapeReturn
     EXPECT_EQ(playerWindow().geometry(), windowed) << "Escape, and the timer's toggle, do nothing while windowed";
     EXPECT_FALSE(playerWindow().isFullScreen());
     EXPECT_EQ(posted.names.size(), 2u);
+}
+
+// Keys as the X server delivers them to the focused window (through XTest).
+void pressKeys(const char* keys) {
+    const auto result = platform::testpeers::runCommand({"xdotool", "key", "--clearmodifiers", keys});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+}
+
+// The menus' shortcuts work in both forms of the window, though full screen hides its menu bar.
+TEST_F(PlayerWindowTest, MenuShortcutsWorkInFullScreenWhereTheMenuBarIsHidden) {
+    const std::vector<ObjectRef> items = importMovies({"clip.mp4", "clip.mkv", "clip.webm"});
+    ASSERT_EQ(items.size(), 3u);
+    const auto shownTitle = [&](std::size_t index) {
+        return spinUntil([&] { return playerWindow().windowTitle() == items[index]->stringValue(u"title"); });
+    };
+    playItem(items[1]);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&playerWindow()));
+    const QRect windowed = playerWindow().geometry();
+
+    pressKeys("ctrl+shift+f");
+    ASSERT_TRUE(spinUntil([&] { return playerWindow().geometry() == screenGeometry(); }));
+    EXPECT_TRUE(playerWindow().isFullScreen());
+    EXPECT_TRUE(bar().isVisible()) << "from the windowed form, full screen with the bar";
+    EXPECT_FALSE(playerWindow().menuBar()->isVisible());
+
+    pressKeys("ctrl+shift+f");
+    EXPECT_TRUE(spinUntil([&] { return !bar().isVisible(); })) << "the bar hidden";
+    pressKeys("ctrl+Right");
+    EXPECT_TRUE(shownTitle(2)) << "next";
+    pressKeys("ctrl+Left");
+    EXPECT_TRUE(shownTitle(1)) << "previous";
+    EXPECT_TRUE(playerWindow().isFullScreen());
+
+    pressKeys("ctrl+f");
+    EXPECT_TRUE(spinUntil([&] { return !playerWindow().isFullScreen() && playerWindow().geometry() == windowed; }));
+    EXPECT_TRUE(playerWindow().menuBar()->isVisible());
 }
 
 TEST_F(PlayerWindowTest, CloseInFullScreenOnlyLeavesItAndAWindowedCloseStopsAndSaves) {
