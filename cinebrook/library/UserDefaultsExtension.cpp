@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <array>
+#include <charconv>
+
 namespace cinebrook::userDefaultsExtension_ {
 
 using platform::plist::Dictionary;
@@ -14,6 +17,16 @@ using platform::plist::Value;
 namespace {
 
 std::string keyText(const QString& key) { return key.toStdString(); }
+
+// A float widened to a double carries digits the float never had (0.7f is 0.699999988...):
+// the file keeps the shortest decimal that reads back as the same float.
+double shortestReal(float value) {
+    std::array<char, 32> text{};
+    const char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    double real = value;
+    std::from_chars(text.data(), end, real);
+    return real;
+}
 
 }  // namespace
 
@@ -31,9 +44,7 @@ void setDefaultIntValue(int value, const QString& key) { preferences().setValue(
 
 int defaultIntValue(const QString& key) { return static_cast<int>(preferences().integerForKey(keyText(key))); }
 
-void setDefaultFloatValue(float value, const QString& key) {
-    preferences().setValue(keyText(key), static_cast<double>(value));
-}
+void setDefaultFloatValue(float value, const QString& key) { preferences().setValue(keyText(key), shortestReal(value)); }
 
 float defaultFloatValue(const QString& key) { return static_cast<float>(preferences().realForKey(keyText(key))); }
 

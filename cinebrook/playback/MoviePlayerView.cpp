@@ -146,11 +146,12 @@ void MoviePlayerView::deletePlayerView()
 }
 
 // Playing a movie that stands at its end would play nothing: it starts again from the start.
+// The placeholder never plays, so it is never meant to be playing either.
 void MoviePlayerView::setMoviePlay(bool isPlay)
 {
     if (!movie_)
         return;
-    isCurrentPlaying_ = isPlay;
+    isCurrentPlaying_ = isPlay && !movie_->isPlaceholder();
     if (!isPlay) {
         movie_->stop();
         return;

@@ -161,6 +161,10 @@ void PlayerInterface::buildMenus() {
         return [viewPlayer, state] { return (viewPlayer->*state)(); };
     };
     const auto command = [viewPlayer](void (ViewPlayer::*run)()) { return [viewPlayer, run](int) { (viewPlayer->*run)(); }; };
+    // What acts on the movie as it is seen and heard waits for the window to be open.
+    const auto shownAnd = [viewPlayer](bool (ViewPlayer::*state)() const) {
+        return [viewPlayer, state] { return viewPlayer->isVisiblePlayerWindow() && (viewPlayer->*state)(); };
+    };
     const auto taggedCommand = [viewPlayer](void (ViewPlayer::*run)(int)) {
         return [viewPlayer, run](int tag) { (viewPlayer->*run)(tag); };
     };
@@ -173,17 +177,17 @@ void PlayerInterface::buildMenus() {
     });
     QAction* stop = addCommand(movieMenu_, QObject::tr("Stop"), 0, none, command(&ViewPlayer::stopMovie), query(&ViewPlayer::isPlaying));
     QAction* previous = addCommand(movieMenu_, QObject::tr("Previous"), ViewPlayer::previousItem, QKeySequence(Qt::CTRL | Qt::Key_Left),
-                                   taggedCommand(&ViewPlayer::changePlayItem), {});
+                                   taggedCommand(&ViewPlayer::changePlayItem), query(&ViewPlayer::hasMovie));
     QAction* next = addCommand(movieMenu_, QObject::tr("Next"), ViewPlayer::nextItem, QKeySequence(Qt::CTRL | Qt::Key_Right),
-                               taggedCommand(&ViewPlayer::changePlayItem), {});
+                               taggedCommand(&ViewPlayer::changePlayItem), query(&ViewPlayer::hasMovie));
     movieMenu_->addSeparator();
     for (const auto& [title, tag] : {std::pair{QObject::tr("Louder"), ViewPlayer::volumeUp},
                                      std::pair{QObject::tr("Softer"), ViewPlayer::volumeDown},
                                      std::pair{QObject::tr("Mute"), ViewPlayer::volumeMute}})
-        addCommand(movieMenu_, title, tag, none, taggedCommand(&ViewPlayer::changePlayVolume), query(&ViewPlayer::hasMovie));
+        addCommand(movieMenu_, title, tag, none, taggedCommand(&ViewPlayer::changePlayVolume), shownAnd(&ViewPlayer::hasMovie));
     movieMenu_->addSeparator();
     QAction* thumbnail = addCommand(movieMenu_, QObject::tr("Thumbnail from Current Frame"), 0, none,
-                                    command(&ViewPlayer::createItemThumbsImage), query(&ViewPlayer::canCreateImage));
+                                    command(&ViewPlayer::createItemThumbsImage), shownAnd(&ViewPlayer::canCreateImage));
 
     windowMenu_ = playerWindow_->menuBar()->addMenu(QObject::tr("&Window"));
     windowMenu_->setObjectName(QStringLiteral("windowMenu"));

@@ -39,6 +39,8 @@ constexpr int repeatOne = 2;
 constexpr int loadStarted = 0;
 constexpr int loadFinished = 1;
 constexpr double volumeStep = 0.2;
+// Hundredths: the volume slider's steps.
+constexpr double volumeResolution = 100.0;
 // What a movie without a picture is scaled from.
 const QSizeF soundOnlySize(240, 180);
 
@@ -123,9 +125,11 @@ void ViewPlayer::observeNotifications() {
                                                      call(&ViewPlayer::handleWindowFullScreenDidChanged)));
 }
 
+// A new item is loaded before the window shows: a window opening on the movie view as it was
+// would first show the previous movie's last frame.
 bool ViewPlayer::setPlayerView(const ObjectRef& record, bool isPlay, bool isOpen, bool isFront) {
-    openPlayerView(isOpen, isFront);
-    if (params_ && record && record->stringValue(keys::uniqueId) == params_->stringValue(keys::uniqueId)) {
+    if (isLoadedItem(record)) {
+        openPlayerView(isOpen, isFront);
         outlets_.moviePlayerView.setMoviePlay(isPlay);
         return true;
     }
@@ -135,10 +139,17 @@ bool ViewPlayer::setPlayerView(const ObjectRef& record, bool isPlay, bool isOpen
     setParams(record);
     changeControlButtonEnable();
     setWindowTitle(record ? record->stringValue(keys::title) : QString());
+    openPlayerView(isOpen, isFront);
     if (playControllerHandOff_) playControllerHandOff_(record);
     if (chapterHandOff_) chapterHandOff_(record);
     emit stateChanged();
     return true;
+}
+
+// The current item counts only while its own movie is loaded: one shown as the placeholder
+// (its file was missing) is loaded again, as the file may be back.
+bool ViewPlayer::isLoadedItem(const ObjectRef& record) const {
+    return params_ && record && isAvailable() && record->stringValue(keys::uniqueId) == params_->stringValue(keys::uniqueId);
 }
 
 void ViewPlayer::openPlayerView(bool isOpen, bool isFront) {
@@ -166,9 +177,11 @@ void ViewPlayer::orderFront() {
     window.raise();
 }
 
+// A movie playing in a closed window would be heard and not seen: the window shows first.
 void ViewPlayer::playMovie() {
     clearPlayTimer();
     clearSelectTimer();
+    if (!isVisiblePlayerWindow()) openPlayerView(false, false);
     outlets_.moviePlayerView.setMoviePlay(true);
 }
 
@@ -313,12 +326,16 @@ void ViewPlayer::changeScaleToFit(int tag) {
     prefs::setDefaultBoolValue(tag != scaleToFitOn, QString::fromLatin1(movieKeepAspectKey));
 }
 
+// The step is taken in doubles and the result rounded to the volume's resolution, so steps
+// land on the values a user reads (0.7, not 0.699999988) and a mute followed by a step up and
+// one down comes back to 0 exactly.
 void ViewPlayer::changePlayVolume(int tag) {
-    float volume = prefs::defaultPlayVolume();
-    if (tag == volumeMute) volume = 0.0f;
-    else if (tag == volumeUp) volume = static_cast<float>(static_cast<double>(volume) + volumeStep);
-    else if (tag == volumeDown) volume = static_cast<float>(static_cast<double>(volume) - volumeStep);
-    prefs::setDefaultFloatValue(std::clamp(volume, 0.0f, 1.0f), QString::fromLatin1(playVolumeKey));
+    double volume = prefs::defaultPlayVolume();
+    if (tag == volumeMute) volume = 0.0;
+    else if (tag == volumeUp) volume += volumeStep;
+    else if (tag == volumeDown) volume -= volumeStep;
+    volume = std::clamp(std::round(volume * volumeResolution) / volumeResolution, 0.0, 1.0);
+    prefs::setDefaultFloatValue(static_cast<float>(volume), QString::fromLatin1(playVolumeKey));
 }
 
 void ViewPlayer::createItemThumbsImage() {
@@ -372,10 +389,12 @@ void ViewPlayer::openPlayerWindow() { makeKeyAndOrderFront(); }
 
 void ViewPlayer::orderFrontPlayerWindow() { orderFront(); }
 
+// Previous and next too: before anything was played, the window has no place in the list.
 void ViewPlayer::changeControlButtonEnable() {
     const bool loaded = hasMovie();
-    for (QWidget* control : std::initializer_list<QWidget*>{controls_.btnPlay, controls_.btnController,
-                                                            controls_.btnFullScreen, controls_.sliderPlayVolume})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{controls_.btnPlay, controls_.btnPrev, controls_.btnNext, controls_.btnController,
+                                         controls_.btnFullScreen, controls_.sliderPlayVolume})
         control->setEnabled(loaded);
 }
 

@@ -94,7 +94,8 @@ public:
     // Set-up once the window and its controls are built: frame, buttons, play key, observers.
     void awakeFromNib();
 
-    // Shows the window and plays the record; the current item again only starts playing.
+    // Shows the window and plays the record; the current item again only starts playing, unless
+    // it was shown as the placeholder.
     bool setPlayerView(const ObjectRef& record, bool isPlay, bool isOpen, bool isFront);
     void openPlayerView(bool isOpen, bool isFront);
 
@@ -148,6 +149,7 @@ signals:
 private:
     enum class RepeatTarget { nextItem, sameItem };
 
+    bool isLoadedItem(const ObjectRef& record) const;
     void selectPlayItem(int direction, float seconds, bool withTimer, bool isLoop);
     void changePlayerWindowWithScale(float scale);
     void changeControlButtonEnable();

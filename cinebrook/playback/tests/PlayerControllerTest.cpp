@@ -1,5 +1,9 @@
 #include "PlayerTestSupport.h"
 
+#include "CommandResult.h"
+#include "Defaults.h"
+#include "ScratchFolder.h"
+
 #include "FilelistTableView.h"
 #include "MenuItemAlwaysOnTop.h"
 #include "MenuItemScaleToFit.h"
@@ -16,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
@@ -260,12 +265,74 @@ TEST_F(PlayerControllerTest, TheCurrentItemPlayedAgainOnlyStartsPlaying) {
     EXPECT_EQ(chapterItems_.size(), 1u) << "the chapter window is not told again";
 }
 
-// The play button shows what a press does next and does it; the bar's controls wait for a movie.
+// A movie whose file was missing when it was loaded is loaded again once the file is back; the
+// placeholder shown meanwhile never counts as playing.
+TEST_F(PlayerControllerTest, AnItemShownAsThePlaceholderIsLoadedAgainWhenItsFileIsBack) {
+    prefs::setDefaultIntValue(1, QStringLiteral("optPlayRepeat"));
+    platform::testpeers::ScratchFolder folder;
+    const QString path = QString::fromStdString((folder.path() / "moved.mp4").string());
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testMovie("clip.mp4").string()), path));
+    ASSERT_TRUE(mainInterface().fileItemManager().importItemWithFilePaths({path}, nullptr, 0));
+    filelist().rearrangeObjects();
+    ASSERT_EQ(filelist().arrangedObjects().size(), 1u);
+    const ObjectRef item = filelist().arrangedObjects().front();
+    const QString away = path + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(path, away));
+
+    filelist().setSelectedObjects({item});
+    mainInterface().viewMain().playItem();
+    ASSERT_EQ(viewPlayer().params(), item);
+    ASSERT_FALSE(view().isAvailable()) << "the placeholder";
+    player().controls().btnPlay->click();
+    EXPECT_FALSE(view().isCurrentPlaying());
+    EXPECT_EQ(player().controls().btnPlay->property("imageName").toString(), QStringLiteral("btn_ctrl_play"))
+        << "nothing plays, so nothing to stop";
+
+    ASSERT_TRUE(QFile::rename(away, path));
+    playItem(item);
+    EXPECT_TRUE(view().isAvailable()) << "the movie, not the placeholder";
+    EXPECT_TRUE(spinUntil([this] { return playing(); }));
+}
+
+// Movie > Play in the main window, with the player window closed, plays where it is seen; the
+// commands that act on the movie as it is seen and heard wait for the window.
+TEST_F(PlayerControllerTest, PlayWithThePlayerWindowClosedShowsIt) {
+    mainInterface().mainWindow().show();  // closing the player is then not quitting
+    playItem(importMovies({"hundred-seconds.mp4"}).front());
+    ASSERT_TRUE(playerWindow().close());
+    ASSERT_TRUE(spinUntil([this] { return !playing(); }));
+    QMenu& movieMenu = *player().menus().at(0);
+    emit movieMenu.aboutToShow();
+    for (const char* title : {"Louder", "Softer", "Mute", "Thumbnail from Current Frame"})
+        EXPECT_FALSE(commandTitled(movieMenu, QString::fromLatin1(title))->isEnabled()) << title << " with the window closed";
+
+    QAction* play = commandTitled(movieMenu, QStringLiteral("Play"));
+    ASSERT_TRUE(play->isEnabled());
+    play->trigger();
+    EXPECT_TRUE(playerWindow().isVisible());
+    EXPECT_TRUE(spinUntil([this] { return playing(); }));
+    emit movieMenu.aboutToShow();
+    for (const char* title : {"Louder", "Softer", "Mute", "Thumbnail from Current Frame"})
+        EXPECT_TRUE(commandTitled(movieMenu, QString::fromLatin1(title))->isEnabled()) << title << " with the window open";
+}
+
+// The play button shows what a press does next and does it; the bar's controls, and previous and
+// next in the menu, wait for a movie.
 TEST_F(PlayerControllerTest, ThePlayButtonShowsAndDoesWhatComesNext) {
     const ViewPlayer::Controls& controls = player().controls();
-    for (QWidget* control : std::initializer_list<QWidget*>{controls.btnPlay, controls.btnController,
-                                                            controls.btnFullScreen, controls.sliderPlayVolume})
+    const std::initializer_list<QWidget*> barControls{controls.btnPlay,       controls.btnPrev,
+                                                      controls.btnNext,       controls.btnController,
+                                                      controls.btnFullScreen, controls.sliderPlayVolume};
+    QMenu& movieMenu = *player().menus().at(0);
+    const std::initializer_list<QAction*> listCommands{commandTitled(movieMenu, QStringLiteral("Previous")),
+                                                       commandTitled(movieMenu, QStringLiteral("Next"))};
+    viewPlayer().openPlayerWindow();  // Window > Player Window, before anything played
+    for (QWidget* control : barControls)
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString() << " before any movie";
+    for (QAction* command : listCommands) {
+        emit movieMenu.aboutToShow();
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString() << " before any movie";
+    }
     const auto shows = [&](const char* imageName, int tag) {
         return controls.btnPlay->property("imageName").toString() == QLatin1String(imageName) &&
                controls.btnPlay->property("tag").toInt() == tag;
@@ -273,9 +340,8 @@ TEST_F(PlayerControllerTest, ThePlayButtonShowsAndDoesWhatComesNext) {
     EXPECT_TRUE(shows("btn_ctrl_play", ViewPlayer::playTag));
 
     playItem(importMovies({"hundred-seconds.mp4"}).front());
-    for (QWidget* control : std::initializer_list<QWidget*>{controls.btnPlay, controls.btnController,
-                                                            controls.btnFullScreen, controls.sliderPlayVolume})
-        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    for (QWidget* control : barControls) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    for (QAction* command : listCommands) EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
     EXPECT_TRUE(spinUntil([&] { return shows("btn_ctrl_stop", ViewPlayer::stopTag); }));
 
     controls.btnPlay->click();
@@ -286,30 +352,33 @@ TEST_F(PlayerControllerTest, ThePlayButtonShowsAndDoesWhatComesNext) {
     EXPECT_TRUE(spinUntil([&] { return shows("btn_ctrl_stop", ViewPlayer::stopTag); }));
 }
 
+// The value stored is the one a user reads, not a float's leftovers (0.7, not 0.699999988).
+double storedVolume() { return prefs::preferences().userValue("optPlayVolume").toReal(); }
+
 TEST_F(PlayerControllerTest, VolumeStepsStayWithinRangeAndTheSliderFollows) {
     struct Step {
         float before;
         int tag;
-        float after;
+        double after;
     };
     const Step steps[] = {
-        {0.9f, ViewPlayer::volumeUp, 1.0f},
-        {0.1f, ViewPlayer::volumeDown, 0.0f},
-        {0.5f, ViewPlayer::volumeUp, 0.7f},
-        {0.5f, ViewPlayer::volumeDown, 0.3f},
-        {0.6f, ViewPlayer::volumeMute, 0.0f},
-        {0.6f, 7, 0.6f},
+        {0.9f, ViewPlayer::volumeUp, 1.0},   {0.1f, ViewPlayer::volumeDown, 0.0}, {0.5f, ViewPlayer::volumeUp, 0.7},
+        {0.4f, ViewPlayer::volumeUp, 0.6},   {0.5f, ViewPlayer::volumeDown, 0.3}, {0.6f, ViewPlayer::volumeMute, 0.0},
+        {0.6f, 7, 0.6},
     };
     const QSlider& slider = *player().controls().sliderPlayVolume;
     for (const Step& step : steps) {
         prefs::setDefaultFloatValue(step.before, QStringLiteral("optPlayVolume"));
         EXPECT_EQ(slider.value(), std::lround(step.before * 100)) << "set elsewhere";
         viewPlayer().changePlayVolume(step.tag);
-        EXPECT_FLOAT_EQ(prefs::defaultPlayVolume(), step.after) << step.before << " tag " << step.tag;
+        EXPECT_EQ(storedVolume(), step.after) << step.before << " tag " << step.tag;
         EXPECT_EQ(slider.value(), std::lround(step.after * 100)) << step.before << " tag " << step.tag;
     }
-    player().controls().sliderPlayVolume->setValue(25);
-    EXPECT_FLOAT_EQ(prefs::defaultPlayVolume(), 0.25f) << "the slider writes the preference";
+    for (const int tag : {ViewPlayer::volumeMute, ViewPlayer::volumeUp, ViewPlayer::volumeDown})
+        viewPlayer().changePlayVolume(tag);
+    EXPECT_EQ(storedVolume(), 0.0) << "mute, louder, softer";
+    player().controls().sliderPlayVolume->setValue(70);
+    EXPECT_EQ(storedVolume(), 0.7) << "the slider writes the preference";
 }
 
 TEST_F(PlayerControllerTest, ScaleToFitItemFollowsThePreferenceWhereverItChanges) {
