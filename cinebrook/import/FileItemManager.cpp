@@ -206,12 +206,19 @@ void FileItemManager::skip(const QString& lineFormat, const QString& shownPath) 
     appendLogString(lineFormat.arg(shownPath));
 }
 
+// The limit counts files, as its message says: a folder is not one, or a folder of exactly
+// the limit's number of movies would be refused. Every file met counts, skipped or not.
+bool FileItemManager::countFile(bool& isErr) {
+    if (++targetCount_ <= IMPORT_OVER_MAX_COUNT) return true;
+    isErr = true;
+    return false;
+}
+
 QStringList FileItemManager::getTargetFilePaths(const QString& path, QSet<QString>& checkedPaths, bool& isErr) {
-    if (++targetCount_ > IMPORT_OVER_MAX_COUNT) {
-        isErr = true;
-        return {};
-    }
     const std::optional<QString> resolved = fileAttributeExtension_::resolveAliasFileWithPath(path);
+    const int found = resolved ? fileAttributeExtension_::checkFileExist(*resolved) : 0;
+    const bool isDir = found == 2;
+    if (!isDir && !countFile(isErr)) return {};
     if (!resolved) {
         skip(QStringLiteral("Original file is not found : %1\n"), path);
         return {};
@@ -223,12 +230,10 @@ QStringList FileItemManager::getTargetFilePaths(const QString& path, QSet<QStrin
     }
     checkedPaths.insert(resolvedPath);
 
-    const int found = fileAttributeExtension_::checkFileExist(resolvedPath);
     if (found == 0) {
         skip(QStringLiteral("File is not found : %1\n"), resolvedPath);
         return {};
     }
-    const bool isDir = found == 2;
     if (isSilentlySkippedName(displayName(resolvedPath))) return {};
     if (!checkAcceptFilePath(resolvedPath, isDir)) {
         skip(QStringLiteral("Not importable : %1\n"), resolvedPath);
@@ -253,9 +258,8 @@ QStringList FileItemManager::folderFilePaths(const QString& folder, QSet<QString
         if (entry) {
             accepted += getTargetFilePaths(*entry, checkedPaths, isErr);
         } else if (!isSilentlySkippedName(name)) {
-            // A link whose target is gone: visited like any entry, and the user learns of it.
-            if (++targetCount_ > IMPORT_OVER_MAX_COUNT) isErr = true;
-            else skip(QStringLiteral("File is not found : %1\n"), entryPath);
+            // A link whose target is gone: counted like any file, and the user learns of it.
+            if (countFile(isErr)) skip(QStringLiteral("File is not found : %1\n"), entryPath);
         }
         if (isErr) break;
     }

@@ -28,7 +28,7 @@ public:
     using ObjectRef = platform::objectstore::ObjectRef;
 
     static constexpr int IMPORT_ALERT_MAX_COUNT = 50;  // more accepted files: ask first
-    static constexpr int IMPORT_OVER_MAX_COUNT = 500;  // more visited paths: refuse
+    static constexpr int IMPORT_OVER_MAX_COUNT = 500;  // more files met: refuse
 
     // How the target playlist was chosen.
     static constexpr int targetShownInMainWindow = 0;
@@ -45,8 +45,8 @@ public:
     // way, a new one is refused at once with false.
     bool importItemWithFilePaths(const QStringList& paths, const ObjectRef& targetItem, int targetType);
 
-    // The accepted file paths; isErr is set when more than IMPORT_OVER_MAX_COUNT paths were
-    // visited. Paths already in the library count as visited.
+    // The accepted file paths; isErr is set when more than IMPORT_OVER_MAX_COUNT files were
+    // met (folders do not count; files skipped or already in the library do).
     QStringList getImportFilePaths(const QStringList& paths, bool& isErr);
     // The accepted file paths at or under one path; checkedPaths gains every resolved path met.
     QStringList getTargetFilePaths(const QString& path, QSet<QString>& checkedPaths, bool& isErr);
@@ -81,6 +81,7 @@ private:
     bool confirmImportSize(int acceptedCount);
     PlaylistChoice choosePlaylistLink(const ObjectRef& targetItem, int targetType);
     void reportSkippedFiles(const QString& message, const QString& informativeText, const QString& logTitle);
+    bool countFile(bool& isErr);
     void skip(const QString& lineFormat, const QString& shownPath);
     QStringList folderFilePaths(const QString& folder, QSet<QString>& checkedPaths, bool& isErr);
     bool isProtectedMovie(const QString& path) const;

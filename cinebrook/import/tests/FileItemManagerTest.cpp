@@ -232,7 +232,7 @@ TEST_F(ImportTest, AFolderOfOnlyHiddenThingsAndTheIconFileImportsOneMovieSilentl
     EXPECT_EQ(itemPaths(), QStringList{movie});
     EXPECT_EQ(manager_.logString(), "");
     EXPECT_TRUE(alerts_.shown().empty());
-    EXPECT_EQ(manager_.targetCount(), 4);  // the folder and three entries; the hidden dangling link is passed over
+    EXPECT_EQ(manager_.targetCount(), 3);  // three files; the folder is none, the hidden dangling link is passed over
 }
 
 TEST_F(ImportTest, AFileMetTwiceOrAlreadyInTheLibraryIsImportedOnce) {
@@ -276,8 +276,8 @@ void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
 class ImportLimit : public ImportTest, public ::testing::WithParamInterface<LimitCase> {};
 
-// Paths that name nothing are cheap to visit and count like any other.
-TEST_P(ImportLimit, MoreThanFiveHundredVisitedPathsRefuseTheWholeImport) {
+// Paths that name nothing are cheap to visit and count like any other file.
+TEST_P(ImportLimit, MoreThanFiveHundredFilesRefuseTheWholeImport) {
     const LimitCase& c = GetParam();
     QStringList paths;
     paths.append(placeMovie("first.mp4", "titled.mkv"));
@@ -310,9 +310,44 @@ TEST_P(ImportLimit, MoreThanFiveHundredVisitedPathsRefuseTheWholeImport) {
 INSTANTIATE_TEST_SUITE_P(Cases, ImportLimit,
                          ::testing::Values(LimitCase{"FiveHundredPaths", 500, 0, false},
                                            LimitCase{"FiveHundredAndOnePaths", 501, 0, true},
-                                           // the folder, its text file and its broken links count
-                                           LimitCase{"FolderFillsTheLimit", 496, 2, false},
-                                           LimitCase{"FolderPassesTheLimit", 497, 2, true}),
+                                           // its text file and its broken links count, the folder does not
+                                           LimitCase{"FolderFillsTheLimit", 497, 2, false},
+                                           LimitCase{"FolderPassesTheLimit", 498, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FolderLimitCase {
+    const char* name;
+    int files;
+    bool refused;
+};
+
+void PrintTo(const FolderLimitCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderImportLimit : public ImportTest, public ::testing::WithParamInterface<FolderLimitCase> {};
+
+// The limit is on files, as its message says: a dropped folder, and the folders inside it, are
+// no files of the import.
+TEST_P(FolderImportLimit, CountsTheFilesInsideAndNotTheFolders) {
+    const FolderLimitCase& c = GetParam();
+    const QString folder = placeFolder("dropped");
+    placeMovie("dropped/inner/first.mp4", "titled.mkv");
+    placeText("dropped/notes.txt");
+    for (int index = 2; index < c.files; ++index) placeLink(QStringLiteral("dropped/%1").arg(index), root_ + "/none");
+
+    alerts_.script({1000});
+    const bool result = manager_.importItemWithFilePaths({folder}, nullptr, 0);
+
+    ASSERT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_EQ(result, !c.refused);
+    EXPECT_EQ(items().size(), c.refused ? 0u : 1u);
+    EXPECT_EQ(alerts_.shown()[0].messageText,
+              c.refused ? "Can not import over 500 files at one time." : "Can not import some items.");
+    EXPECT_EQ(manager_.targetCount(), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderImportLimit,
+                         ::testing::Values(FolderLimitCase{"FiveHundredFiles", 500, false},
+                                           FolderLimitCase{"FiveHundredAndOneFiles", 501, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct SizeQuestionCase {
