@@ -380,7 +380,12 @@ std::optional<MovieFrame> MovieFile::frameAt(double seconds, std::string& failur
     const int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
     const double clampedSeconds = std::clamp(seconds, 0.0, kLatestSeconds);
     const int64_t targetMicroseconds = start + std::llround(clampedSeconds * AV_TIME_BASE);
-    const int seeked = avformat_seek_file(format, -1, INT64_MIN, targetMicroseconds, targetMicroseconds, 0);
+    int seeked = avformat_seek_file(format, -1, INT64_MIN, targetMicroseconds, targetMicroseconds, 0);
+    // A file without an index of its key frames (a Matroska file cut short loses its cues, which
+    // come last) may refuse seeking by time: its frames are then read from its first byte on,
+    // and the first frame decoded is the poster.
+    if (seeked < 0)
+        seeked = avformat_seek_file(format, -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
     if (seeked < 0) {
         failureReason = decoding.failure("cannot seek", seeked);
         return std::nullopt;

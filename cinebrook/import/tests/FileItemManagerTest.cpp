@@ -172,6 +172,29 @@ TEST_F(ImportTest, EachMovieBecomesOneRecordWithItsAttributes) {
     EXPECT_EQ(viewProcStatus_.totalCount(), 3);
 }
 
+// A download cut short: the file plays for its start, but the index that time seeks need is
+// gone; its thumbnail is its first frame.
+TEST_F(ImportTest, AMatroskaFileCutShortGetsItsFirstFrameAsThumbnail) {
+    QFile whole(qPath(testMovie("clip.mkv")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString cut = placeText("cut-short.mkv", whole.read(whole.size() * 3 / 10));
+
+    ASSERT_TRUE(manager_.importItemWithFilePaths({cut}, nullptr, 0));
+
+    const ObjectRef item = itemAt(cut);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->boolValue(u"hasImage"));
+    const QImage thumbnail(thumbsPath(item->stringValue(u"uniqueId")));
+    ASSERT_FALSE(thumbnail.isNull()) << "no thumbnail";
+    const QImage firstFrame = movieFrameImage(testMovie("clip.mkv"), 0.0);
+    const QColor middle = thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2);
+    const QColor expected = firstFrame.pixelColor(firstFrame.width() / 2, firstFrame.height() / 2);
+    EXPECT_LE(std::abs(middle.red() - expected.red()) + std::abs(middle.green() - expected.green()) +
+                  std::abs(middle.blue() - expected.blue()),
+              60)
+        << "the picture is the movie's first frame";
+}
+
 TEST_F(ImportTest, SkippedPathsAreLoggedOnceEachAndOfferedThroughTheLog) {
     const QString folder = placeFolder("drop");
     const QString movie = placeMovie("drop/clip.mkv", "clip.mkv");

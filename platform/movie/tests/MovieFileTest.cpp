@@ -61,6 +61,9 @@ std::vector<std::string> recipeFor(const std::string& name, const fs::path& fold
         return joined(testPattern("1", "160x120", "10"), joined(h264, {output}));
     if (name == "sound.m4a")
         return {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", output};
+    if (name == "whole.mkv")
+        return joined(joined(testPattern("6", "320x240", "25"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=6"}),
+                      joined(h264, {"-g", "25", "-c:a", "libopus", output}));
     return {};
 }
 
@@ -81,6 +84,14 @@ fs::path movieNamed(const std::string& name)
         const std::string key = "00112233445566778899aabbccddeeff";
         runFfmpeg({"-i", movieNamed("upright.mov").string(), "-c", "copy", "-encryption_scheme", "cenc-aes-ctr",
                    "-encryption_key", key, "-encryption_kid", key, path.string()});
+    } else if (name == "truncated.mkv") {
+        // The start of a Matroska file, as a download cut short leaves it: it plays for its
+        // first second, but the index of its key frames (the cues, written last) is gone.
+        const fs::path whole = movieNamed("whole.mkv");
+        std::ifstream in(whole, std::ios::binary);
+        std::vector<char> bytes(static_cast<std::size_t>(fs::file_size(whole)) * 15 / 100);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     } else {
         runFfmpeg(recipeFor(name, scratch.path()));
     }
@@ -219,6 +230,23 @@ TEST(MovieFile, PosterFrameIsTheFirstFrame)
 
     ASSERT_TRUE(poster) << reason;
     EXPECT_TRUE(poster->pixels == referenceFrame(path, "0", "").pixels);
+}
+
+// Without cues a seek finds no place to start from; the frames are read from the file's start.
+TEST(MovieFile, TruncatedMatroskaGivesItsFirstFrameAndLaterOnes)
+{
+    const fs::path path = movieNamed("truncated.mkv");
+    const auto movie = openMovie(path);
+    ASSERT_NE(movie, nullptr);
+    std::string reason;
+
+    const auto poster = movie->posterFrame(reason);
+    ASSERT_TRUE(poster) << reason;
+    // The reference comes from the whole file: ffmpeg itself, asked to seek, shows nothing of the cut one.
+    EXPECT_TRUE(poster->pixels == referenceFrame(movieNamed("whole.mkv"), "0", "").pixels);
+    const auto later = movie->frameAt(0.6, reason);
+    ASSERT_TRUE(later) << reason;
+    EXPECT_TRUE(later->pixels == referenceFrame(movieNamed("whole.mkv"), "0.6", "").pixels);
 }
 
 TEST(MovieFile, TimePastTheEndGivesTheLastFrame)
