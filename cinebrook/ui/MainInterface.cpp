@@ -4,6 +4,7 @@
 #include "BoxSelectArraylist.h"
 #include "BoxSelectMatrixItem.h"
 #include "ItemSearchField.h"
+#include "MainThread.h"
 #include "ThumbsExtension.h"
 #include "ThumbsScrollView.h"
 #include "UserDefaultsExtension.h"
@@ -25,7 +26,10 @@
 namespace cinebrook {
 
 MainInterface::MainInterface(AlertPresenter& alerts)
-    : appDelegate_(alerts), fileItemManager_(tbArrayController_, appDelegate_, viewLog_, viewProcStatus_, alerts) {
+    : appDelegate_(alerts),
+      fileItemManager_(tbArrayController_, appDelegate_, viewLog_, viewProcStatus_, alerts),
+      preferencesWatcher_(userDefaultsExtension_::preferences(),
+                          [](std::function<void()> takeIn) { platform::runOnMain(std::move(takeIn), false); }) {
     thumbsExtension_::removeUnfinishedThumbnails();
     chapterExtension_::removeUnfinishedChapterImages();
     bindControllers();

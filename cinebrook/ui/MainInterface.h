@@ -2,6 +2,7 @@
 
 #include "ArrayController.h"
 #include "Cinebrook_AppDelegate.h"
+#include "DefaultsFileWatcher.h"
 #include "FileItemManager.h"
 #include "FilelistTableView.h"
 #include "LastWindowCloseWatcher.h"
@@ -27,7 +28,8 @@ class AlertPresenter;
 // shared array and tree controllers bound to the delegate's context (which opens the store),
 // the progress and log windows, the import manager, and the main window with its controller
 // ViewMain and its commands. Later windows join here. Made once the store lock is held: it
-// first clears away picture files that a crash left half written.
+// first clears away picture files that a crash left half written. Preferences that another
+// process changes while it lives are taken in on the main thread, as the program's own are.
 class MainInterface {
 public:
     explicit MainInterface(AlertPresenter& alerts);
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<LastWindowCloseWatcher> lastWindowCloseWatcher_;
     bool quitSequenceRunning_ = false;
     bool quitting_ = false;
+    // Last, so it stops before anything that observes the preferences goes.
+    platform::DefaultsFileWatcher preferencesWatcher_;
 };
 
 }  // namespace cinebrook

@@ -283,6 +283,36 @@ bool Defaults::reload() {
     return readable;
 }
 
+bool Defaults::readOutsideChanges() {
+    std::vector<Change> changes;
+    {
+        std::lock_guard writing(writeMutex_);
+        const fs::path path = this->path();
+        const FileSignature now = signatureOf(path);
+        if (now == fileAsLastSeen_) return false;
+        LoadResult fresh = loadFile(path);
+        fileAsLastSeen_ = now;
+        malformedFileOnDisk_ = !fresh.error.empty();
+        if (malformedFileOnDisk_) return false;
+        std::unique_lock lock(mutex_);
+        std::vector<std::string> keys;
+        for (const auto& entry : userValues_) keys.push_back(entry.first);
+        for (const auto& entry : fresh.values) keys.push_back(entry.first);
+        auto before = effectiveValuesLocked(keys);
+        userValues_ = std::move(fresh.values);
+        for (const auto& [key, value] : unwrittenChanges_) {
+            if (value.isNull())
+                userValues_.erase(key);
+            else
+                userValues_.insert_or_assign(key, value);
+        }
+        loadError_.clear();
+        changes = changesLocked(before);
+    }
+    deliver(changes);
+    return true;
+}
+
 Defaults::ObserverToken Defaults::addObserver(std::string key, Observer observer) {
     auto entry = std::make_shared<ObserverEntry>();
     entry->key = std::move(key);

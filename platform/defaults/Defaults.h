@@ -84,6 +84,12 @@ public:
     // Reads the file again, taking in what other processes wrote. False when it could not be
     // read (see loadError(); the user's values are then empty).
     bool reload();
+    // Takes in what another process wrote to the file (or its removal) since this instance last
+    // read or wrote it, with this instance's own unwritten changes kept on top; observers hear
+    // of the keys that changed. False when the file was as last seen, or could not be read: the
+    // values in memory then stay, and the next write moves the unreadable file aside.
+    // (DefaultsFileWatcher calls it when the file changes.)
+    bool readOutsideChanges();
 
     ObserverToken addObserver(std::string key, Observer observer);
     // After this returns, the observer is not called again by changes made on this thread;

@@ -34,6 +34,9 @@
 #include <ostream>
 #include <string>
 
+// Where the build put the `defaults` command (defined in a source the build makes).
+extern const char* const defaultsToolPath;
+
 namespace cinebrook::testing {
 namespace {
 
@@ -400,6 +403,23 @@ TEST_F(PlayerControllerTest, ScaleToFitItemFollowsThePreferenceWhereverItChanges
     item.trigger();
     EXPECT_FALSE(prefs::defaultBoolValue(key));
     EXPECT_TRUE(item.isChecked());
+}
+
+// `defaults write Cinebrook ...` while the program runs: the observers of the key follow, and
+// the keys read where they are used read the new value, with no write of the program's own.
+TEST_F(PlayerControllerTest, PreferencesWrittenByAnotherProcessAreTakenIn) {
+    const MenuItemScaleToFit& scaleToFit = player().menuItemScaleToFit();
+    ASSERT_FALSE(scaleToFit.isChecked());
+    for (const std::vector<std::string>& write : {std::vector<std::string>{"optMovieKeepAspect", "-bool", "NO"},
+                                                  std::vector<std::string>{"optPlayRepeat", "-int", "1"}}) {
+        std::vector<std::string> command{"env", "XDG_CONFIG_HOME=" + privateConfigFolder().toStdString(), defaultsToolPath,
+                                         "write", "Cinebrook"};
+        command.insert(command.end(), write.begin(), write.end());
+        const auto result = platform::testpeers::runCommand(command);
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+    }
+    EXPECT_TRUE(spinUntil([&] { return scaleToFit.isChecked(); })) << "the scale-to-fit item observes its key";
+    EXPECT_TRUE(spinUntil([] { return prefs::defaultPlayRepeat() == 1; }));
 }
 
 // Both windows show the same menus, and the player's commands are enabled by its state as it
