@@ -1,5 +1,9 @@
 #include "MoviePlayback.h"
 
+#include "Log.h"
+#include "MpvUserConfiguration.h"
+#include "SoundLibraryMessages.h"
+
 #include <mpv/client.h>
 
 #include <QMetaObject>
@@ -9,6 +13,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +67,33 @@ constexpr std::array kOptionalExtras{
     MpvOption{"load-osd-console", "no"},
     MpvOption{"load-auto-profiles", "no"},
 };
+
+// What mpv has to say that a user or a developer needs: warnings and errors.
+constexpr const char* kLoggedMpvLevel = "warn";
+
+// The options of hardware decoding: none, and no probe of the decoders' drivers (a CUDA
+// driver looked for and not found is reported on the terminal), unless the user's own mpv
+// configuration asks for them.
+void addHardwareDecoding(const MpvUserConfiguration& asked, std::vector<MpvOption>& options)
+{
+    if (!asked.asksForHardwareDecoding()) {
+        options.push_back({"gpu-hwdec-interop", "no"});
+        return;
+    }
+    if (asked.hwdec)
+        options.push_back({"hwdec", asked.hwdec->c_str()});
+    if (asked.hwdecInterop)
+        options.push_back({"gpu-hwdec-interop", asked.hwdecInterop->c_str()});
+}
+
+// One of mpv's messages in the program's log, with its level and the part of mpv it comes from.
+void logMpvMessage(const mpv_event_log_message& message)
+{
+    std::string_view text = message.text != nullptr ? message.text : "";
+    while (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    platform::logMessage("mpv %s: %s: %.*s", message.level, message.prefix, static_cast<int>(text.size()), text.data());
+}
 
 std::int64_t unitsOf(double seconds)
 {
@@ -132,12 +164,16 @@ bool MoviePlayback::startMpv(const std::filesystem::path& path, const MovieOutpu
     // libmpv refuses any numeric locale but C, and the application object has just set the
     // user's. Text for users is formatted by QLocale, which this does not touch.
     std::setlocale(LC_NUMERIC, "C");
+    SoundLibraryMessages::keepOffTheTerminal();
     mpv_ = mpv_create();
     if (mpv_ == nullptr) {
         failureReason = "the movie player could not be created";
         return false;
     }
+    mpv_request_log_messages(mpv_, kLoggedMpvLevel);
     std::vector<MpvOption> options(kConfinedPlayback.begin(), kConfinedPlayback.end());
+    const MpvUserConfiguration asked = MpvUserConfiguration::read();
+    addHardwareDecoding(asked, options);
     renderVideo_ = outputs.renderVideo;
     options.push_back({"vo", renderVideo_ ? "libmpv" : "null"});
     if (!outputs.audioDriver.empty())
@@ -189,6 +225,9 @@ void MoviePlayback::handleMpvEvents()
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
             seekDone();
+            break;
+        case MPV_EVENT_LOG_MESSAGE:
+            logMpvMessage(*static_cast<const mpv_event_log_message*>(event->data));
             break;
         case MPV_EVENT_END_FILE:
             // mpv could not play what the probe opened: nothing will land any more.

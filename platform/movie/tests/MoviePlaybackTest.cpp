@@ -1,6 +1,7 @@
 #include "MoviePlayback.h"
 #include "PlaybackTestSupport.h"
 
+#include "LogCapture.h"
 #include "LoopbackListener.h"
 #include "ScratchFolder.h"
 
@@ -332,6 +333,16 @@ TEST(MoviePlayback, aPlaylistNamingALoopbackListenerMakesNoConnection)
     const int accepted = ::accept(listener.fd(), nullptr, nullptr);
     EXPECT_EQ(accepted, -1);
     EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+}
+
+// mpv's own warnings and errors go to the program's log with their level and origin.
+TEST(MoviePlayback, mpvsErrorsReachTheProgramsLog)
+{
+    platform::LogCapture log;
+    auto movie = openUnrendered("tone.mp4", {false, "pcm", "/nonexistent-folder/sound.wav"});
+    movie->play();
+    EXPECT_TRUE(spinUntil([&] { return log.containsText("mpv error: ao/pcm: Failed to open /nonexistent-folder/sound.wav"); }))
+        << "logged: " << log.lines().size() << " lines";
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include "MovieRenderWidget.h"
 #include "PlaybackTestSupport.h"
 
+#include "CommandResult.h"
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -9,8 +12,13 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <memory>
 #include <string>
+
+// Where the build put the playback peer program (defined in a source the build makes).
+extern const char* const moviePlaybackPeer;
 
 using platform::movie::MoviePlayback;
 using platform::movie::MovieRenderWidget;
@@ -136,6 +144,26 @@ TEST_F(MovieRenderWidgetTest, aMovieGoingAwayLeavesTheViewBlack)
     movie.reset();
     EXPECT_EQ(view.movie(), nullptr);
     EXPECT_TRUE(spinUntil([&] { return near(pixel(view, kWidth / 2, kHeight / 2), Qt::black); }));
+}
+
+// A movie load leaves on the terminal the program's own log lines (mpv's warnings and errors
+// among them) and nothing that the sound libraries or the probe of hardware decoders print by
+// themselves, on a machine with a sound device or without.
+TEST(MoviePlaybackTerminal, aMovieDrawnAndHeardPrintsOnlyTheProgramsLogLines)
+{
+    const platform::testpeers::ScratchFolder home;  // no mpv configuration of the user's
+    const std::filesystem::path runtime = home.path() / "runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+
+    const auto result = platform::testpeers::runCommand({"env", "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
+                                                         "XDG_RUNTIME_DIR=" + runtime.string(), moviePlaybackPeer,
+                                                         playbackTestMovie("tone.mp4").string(), "draw"});
+
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with("mpv ")) << "printed: " << line;
 }
 
 }  // namespace
