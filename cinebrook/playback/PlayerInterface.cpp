@@ -1,5 +1,6 @@
 #include "PlayerInterface.h"
 
+#include "BlackUntilDrawn.h"
 #include "ButtonPlayRepeat.h"
 #include "ControllerPanelLayout.h"
 #include "ControllerWindow.h"
@@ -89,6 +90,7 @@ void PlayerInterface::buildWindow() {
     playerWindow_->setControllerBar(bar);
     playerWindow_->setMinimumSize(minimumWindowSize);
     playerWindow_->resize(defaultMovieSize.width(), defaultMovieSize.height() + barHeight);
+    new BlackUntilDrawn(*playerWindow_, *moviePlayerView_);  // owned by the window
 }
 
 QWidget* PlayerInterface::buildBar() {

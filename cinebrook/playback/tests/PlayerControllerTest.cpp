@@ -3,6 +3,7 @@
 #include "CommandResult.h"
 #include "Defaults.h"
 #include "ScratchFolder.h"
+#include "ScreenArea.h"
 
 #include "FilelistTableView.h"
 #include "MenuItemAlwaysOnTop.h"
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -493,6 +495,31 @@ TEST_F(PlayerThumbnailTest, TheCurrentFrameBecomesTheItemsThumbnail) {
     EXPECT_LT(centre.blue(), 60);
     EXPECT_EQ(pngInterlaceMethod(thumbnailPath(items[0])), 1);
     EXPECT_FALSE(playing()) << "a stopped movie stays stopped";
+}
+
+// The one-step run holds the thread from the progress window's opening to its last step:
+// the screen shows the full bar as the command returns, before the event loop runs again.
+TEST_F(PlayerThumbnailTest, TheProgressOfTheOneStepRunReachesTheScreen) {
+    const std::vector<ObjectRef> items = importMovies({"colour-steps.mp4"});
+    playItem(items[0]);
+    viewPlayer().stopMovie();
+    ASSERT_TRUE(spinUntil([this] { return settled(); }));
+
+    viewPlayer().createItemThumbsImage();
+
+    QWidget& window = *progress().procStatusWindow();
+    const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progProcStatus"));
+    ASSERT_NE(bar, nullptr);
+    const QRect barArea(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+    const QColor highlight = bar->palette().color(QPalette::Highlight);
+    int filled = 0;
+    grabScreenAreaUntil(window.geometry(), [&](const QImage& picture) {
+        filled = 0;
+        for (int x = barArea.left(); x <= barArea.right(); ++x)
+            if (isNearColour(picture.pixel(x, barArea.center().y()), highlight, 48)) ++filled;
+        return filled >= barArea.width() - 4;
+    });
+    EXPECT_GE(filled, barArea.width() - 4) << "the bar on screen is filled " << filled << " of " << barArea.width() << " px";
 }
 
 TEST_F(PlayerThumbnailTest, AMovieWithoutPictureMakesNoThumbnailAndNoAlert) {

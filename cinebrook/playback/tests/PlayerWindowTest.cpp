@@ -6,19 +6,25 @@
 #include "MoviePlayback.h"
 #include "PlayerViewTestSupport.h"
 #include "RectText.h"
+#include "ScreenArea.h"
 #include "UserDefaultsExtension.h"
 
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ostream>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The player window on a real X server without a window manager: its size for a movie, full
 // screen in the same window, and always on top.
@@ -275,6 +281,97 @@ bool near(QColor seen, QColor wanted) {
     constexpr int tolerance = 40;
     return std::abs(seen.red() - wanted.red()) <= tolerance && std::abs(seen.green() - wanted.green()) <= tolerance &&
            std::abs(seen.blue() - wanted.blue()) <= tolerance;
+}
+
+// What the screen showed at the movie's centre, and whether the player window was mapped
+// before the picture was taken; recorded by a helper thread while the main thread runs.
+class ScreenRecorder {
+public:
+    struct Sample {
+        bool mapped;
+        QColor centre;
+    };
+
+    ScreenRecorder(unsigned long window, const QRect& area, const QPoint& centre)
+        : thread_([this, window, area, centre] {
+              while (running_) {
+                  const bool mapped = isWindowViewable(window);
+                  const QImage picture = grabScreenArea(area);
+                  if (picture.isNull()) continue;
+                  const std::lock_guard lock(mutex_);
+                  samples_.push_back({mapped, picture.pixelColor(centre)});
+              }
+          }) {}
+    ~ScreenRecorder() { stop(); }
+
+    std::vector<Sample> samples() {
+        const std::lock_guard lock(mutex_);
+        return samples_;
+    }
+    bool lastShows(const QColor& colour) {
+        const std::lock_guard lock(mutex_);
+        return !samples_.empty() && near(samples_.back().centre, colour);
+    }
+    std::vector<Sample> stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        return samples();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Sample> samples_;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// Opening never shows what lay beneath the window or the previous movie's picture: the window
+// is black from the moment it is mapped until the movie is drawn, and a window opened again
+// for another movie shows that movie, not the last frame of the one before.
+TEST_F(PlayerWindowTest, OpeningShowsNeitherWhatLayBeneathNorThePreviousMovie) {
+    const std::vector<ObjectRef> items = importMovies({"clip.mp4", "colour-steps.mp4"});
+    ASSERT_EQ(items[0]->stringValue(u"title"), QStringLiteral("colour-steps.mp4"));
+    const QColor beneath(200, 40, 160);
+    QWidget backdrop;
+    backdrop.setWindowFlags(Qt::FramelessWindowHint);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, beneath);
+    backdrop.setPalette(palette);
+    backdrop.setAutoFillBackground(true);
+    backdrop.setGeometry(screenGeometry());
+    backdrop.show();
+    const QRect frame(300, 200, 640, 400);
+    playerWindow().setGeometry(frame);
+    const QPoint centre = view().geometry().center();
+    ASSERT_TRUE(spinUntil([&] { return near(grabScreenArea(frame).pixelColor(centre), beneath); }));
+
+    const unsigned long window = playerWindow().winId();
+    {
+        ScreenRecorder screen(window, frame, centre);
+        viewPlayer().setPlayerView(items[0], false, true, false);  // stands at its first frame, red
+        ASSERT_TRUE(spinUntil([&] { return screen.lastShows(Qt::red); }));
+        for (const ScreenRecorder::Sample& sample : screen.stop()) {
+            if (!sample.mapped) continue;
+            EXPECT_FALSE(near(sample.centre, beneath)) << "the window showed what lay beneath it";
+        }
+    }
+    ASSERT_TRUE(playerWindow().close());
+    ASSERT_TRUE(spinUntil([&] { return near(grabScreenArea(frame).pixelColor(centre), beneath); }));
+    {
+        ScreenRecorder screen(playerWindow().winId(), frame, centre);
+        viewPlayer().setPlayerView(items[1], false, true, false);
+        // Until the screen shows the new movie: neither black, nor red, nor what lies beneath.
+        ASSERT_TRUE(spinUntil([&] {
+            const std::vector<ScreenRecorder::Sample> samples = screen.samples();
+            if (samples.empty()) return false;
+            const QColor shown = samples.back().centre;
+            return !near(shown, Qt::black) && !near(shown, Qt::red) && !near(shown, beneath);
+        }));
+        for (const ScreenRecorder::Sample& sample : screen.stop()) {
+            if (!sample.mapped) continue;
+            EXPECT_FALSE(near(sample.centre, Qt::red)) << "the window showed the previous movie";
+        }
+    }
 }
 
 // Always on top changes the native window's flag in place: the window stays shown and the movie

@@ -72,7 +72,19 @@ QImage readScreenArea(const QRect& area) {
     return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), bytesPerLine, QImage::Format_RGB32).copy();
 }
 
+bool readViewable(std::uint32_t window) {
+    const std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get())) return false;
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, FreeReply> reply(
+        xcb_get_window_attributes_reply(connection.get(), xcb_get_window_attributes(connection.get(), window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 }  // namespace
+
+bool isWindowViewable(unsigned long window) {
+    return std::async(std::launch::async, readViewable, static_cast<std::uint32_t>(window)).get();
+}
 
 QImage grabScreenArea(const QRect& area) { return std::async(std::launch::async, readScreenArea, area).get(); }
 

@@ -18,6 +18,10 @@ QImage grabScreenArea(const QRect& area);
 // deadline passes, without returning to the event loop; gives the last picture.
 QImage grabScreenAreaUntil(const QRect& area, const std::function<bool(const QImage&)>& condition);
 
+// Whether the X server shows the window (mapped, with its parents), asked over a connection
+// of the helper thread's own like the pictures.
+bool isWindowViewable(unsigned long window);
+
 // Whether two colours differ by at most the tolerance in each channel.
 bool isNearColour(QRgb pixel, const QColor& colour, int tolerance);
 
