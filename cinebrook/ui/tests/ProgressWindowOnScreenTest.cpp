@@ -260,7 +260,7 @@ TEST_F(ImportOnScreenTest, TheAreaOfTheAnsweredQuestionShowsTheWindowsBeneathDur
         question->button(0)->click();
     });
     answerer.start(10);
-    StepGrabber grabber(viewProcStatus_, {});
+    StepGrabber grabber(viewProcStatus_, {10});
     GrabbingProgress progress(viewProcStatus_, grabber);
     std::optional<double> uncoveredShare;
     progress.afterOpening = [&] {
@@ -284,6 +284,8 @@ TEST_F(ImportOnScreenTest, TheAreaOfTheAnsweredQuestionShowsTheWindowsBeneathDur
     EXPECT_GT(*uncoveredShare, 0.99) << "share of the question's area, outside the progress window, showing the window "
                                         "beneath";
     EXPECT_EQ(records_.getAllObjects("filelist").size(), static_cast<std::size_t>(total));
+    ASSERT_EQ(grabber.pictures.size(), 1u);
+    EXPECT_TRUE(showsTheStep(grabber.pictures.front()));
 }
 
 }  // namespace
