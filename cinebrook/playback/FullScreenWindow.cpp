@@ -35,9 +35,10 @@ void FullScreenWindow::setFullScreen(bool isFull) {
     isFullScreen_ = isFull;
     if (isFull) {
         showWindowedParts(false);
-        showFullScreen();
-        // Without a window manager the full-screen state alone moves nothing.
+        // The frame comes before the state: Qt takes a frame set in full screen for the end of
+        // it and drops the state, and without a window manager the state alone moves nothing.
         applyFullScreenGeometry();
+        showFullScreen();
         setLevel(WindowLevel::normal);
     } else {
         showWindowedParts(true);
@@ -111,7 +112,14 @@ void FullScreenWindow::showWindowedParts(bool shown) {
     if (controllerBar_) controllerBar_->setVisible(shown);
 }
 
+// Qt quits by closing every window and gives up when one refuses, so a quit in full screen
+// leaves full screen first; the close that follows is then a windowed one, which saves the
+// windowed frame rather than the screen's.
 bool FullScreenWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        if (isFullScreen_) setFullScreen(false);
+        return false;
+    }
     if (watched != this || event->type() != QEvent::Close || !isFullScreen_) return false;
     setFullScreen(false);
     afterClose();

@@ -10,7 +10,8 @@ namespace cinebrook {
 // closing leave it. Always on top is kept as a window level of its own (normal or modal panel),
 // since X11 cannot be asked for one. Every change between windowed and full screen posts
 // "windowFullScreenDidChanged", leaving full screen "windowFullScreenDidClosed", both with the
-// window as object, and closing posts both once more. Main thread only.
+// window as object, and closing posts both once more. Quitting the program closes the window
+// in either state. Main thread only.
 class FullScreenWindow : public QMainWindow {
     Q_OBJECT
 
@@ -43,7 +44,7 @@ public:
     void postWindowFullScreenChangedNotification();
     void postWindowFullScreenClosedNotification();
 
-    // The window's own full-screen state (the same as the widget's, which it sets).
+    // The window's own full-screen state; the widget's and the native window's follow it.
     bool isFullScreen() const { return isFullScreen_; }
     void setIsFullScreen(bool isFullScreen) { isFullScreen_ = isFullScreen; }
     bool showController() const { return showController_; }

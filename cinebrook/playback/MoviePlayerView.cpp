@@ -292,8 +292,7 @@ void MoviePlayerView::movieProcDidStop()
     setMoviePlay(isEndFrame() ? false : isBeforeProcPlaying_);
 }
 
-// The player window keeps its own full-screen state: the widget's is cleared as soon as the
-// window is given its screen's frame.
+// The player window's own full-screen state is the one its notifications report.
 void MoviePlayerView::windowFullScreenDidChange()
 {
     lastMousePosition_.reset();

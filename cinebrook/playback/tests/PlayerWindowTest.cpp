@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <ostream>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -227,6 +229,84 @@ TEST_F(PlayerWindowTest, CloseInFullScreenOnlyLeavesItAndAWindowedCloseStopsAndS
     EXPECT_EQ(posted.count(closed), 1);
     EXPECT_TRUE(spinUntil([this] { return !playing(); })) << "closing stops the movie";
     EXPECT_NE(view().loadedMovie(), nullptr) << "and keeps it loaded";
+    const auto saved = rectFromText(QString::fromStdString(
+        userDefaultsExtension_::preferences().value(ViewPlayer::playerWindowRectKey).toString()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, windowed);
+}
+
+// What Qt holds of the window's state: the widget's, and the native window's, which is what a
+// window manager is told.
+struct QtFullScreenState {
+    bool widget;
+    bool widgetState;
+    bool nativeWindow;
+};
+
+QtFullScreenState qtFullScreenState(const FullScreenWindow& window) {
+    const QWidget& widget = window;
+    return {widget.isFullScreen(), window.windowState().testFlag(Qt::WindowFullScreen),
+            window.windowHandle()->windowStates().testFlag(Qt::WindowFullScreen)};
+}
+
+// Every command that changes the window's form leaves Qt's state equal to the window's own.
+TEST_F(PlayerWindowTest, QtsFullScreenStateFollowsTheWindowsOwnThroughEveryCommand) {
+    const QRect windowed(200, 150, 640, 480);
+    showMovie("clip.mp4", windowed);
+    mainInterface().mainWindow().show();  // closing the player is then not quitting
+    struct Step {
+        const char* name;
+        std::function<void()> command;
+        bool fullScreen;  // after the command
+    };
+    const Step steps[] = {
+        {"full screen", [this] { playerWindow().changeFullScreen(); }, true},
+        {"bar shown", [this] { playerWindow().changeFullScreenWithHideController(); }, true},
+        {"bar hidden", [this] { playerWindow().changeFullScreenWithHideController(); }, true},
+        {"always on top", [this] { player().menuItemAlwaysOnTop().trigger(); }, true},
+        {"scale command", [this] { viewPlayer().changeWindowScale(ViewPlayer::doubleSize); }, true},
+        {"Escape", [this] { QTest::keyClick(&view(), Qt::Key_Escape); }, false},
+        {"full screen with the bar", [this] { playerWindow().changeFullScreenWithHideController(); }, true},
+        {"close", [this] { playerWindow().close(); }, false},
+        {"full screen again", [this] { viewPlayer().changeFullScreen(); }, true},
+        {"back", [this] { viewPlayer().changeFullScreen(); }, false},
+    };
+    for (const Step& step : steps) {
+        step.command();
+        const QRect frame = step.fullScreen ? screenGeometry() : windowed;
+        ASSERT_TRUE(spinUntil([&] { return playerWindow().geometry() == frame; })) << step.name;
+        EXPECT_EQ(playerWindow().isFullScreen(), step.fullScreen) << step.name;
+        const QtFullScreenState qt = qtFullScreenState(playerWindow());
+        EXPECT_EQ(qt.widget, step.fullScreen) << step.name;
+        EXPECT_EQ(qt.widgetState, step.fullScreen) << step.name;
+        EXPECT_EQ(qt.nativeWindow, step.fullScreen) << step.name;
+        EXPECT_TRUE(playerWindow().isVisible()) << step.name;
+    }
+}
+
+// Qt quits by closing every window: the player in full screen closes too, as a windowed one,
+// so that its windowed frame is what the next start opens with.
+TEST_F(PlayerWindowTest, QuittingInFullScreenClosesThePlayerAndSavesItsWindowedFrame) {
+    const QRect windowed(220, 160, 660, 500);
+    showMovie("hundred-seconds.mp4", windowed);
+    mainInterface().mainWindow().show();
+    viewPlayer().playMovie();
+    ASSERT_TRUE(spinUntil([this] { return playing(); }));
+    playerWindow().changeFullScreen();
+    ASSERT_TRUE(spinUntil([&] { return playerWindow().geometry() == screenGeometry(); }));
+
+    bool quitTookPlace = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(mainInterface().terminate());
+        // Qt delivers the quit at once: the windows are closed by now, unless it was given up.
+        quitTookPlace = !playerWindow().isVisible() && !mainInterface().mainWindow().isVisible();
+        if (!quitTookPlace) QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+
+    EXPECT_TRUE(quitTookPlace) << "the player refused to close";
+    EXPECT_FALSE(playerWindow().isFullScreen());
+    EXPECT_TRUE(spinUntil([this] { return !playing(); })) << "closing stops the movie";
     const auto saved = rectFromText(QString::fromStdString(
         userDefaultsExtension_::preferences().value(ViewPlayer::playerWindowRectKey).toString()));
     ASSERT_TRUE(saved.has_value());

@@ -106,6 +106,13 @@ protected:
 
     std::string waitForWindow(const std::string& title, PeerProcess& program,
                               std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Double-clicks the first imported item (clip.mp4); the player window's id, "" when it
+    // does not show.
+    std::string openPlayerOnFirstItem(const std::string& window, PeerProcess& program);
+    // The window's frame as the preferences store frames; "" when xdotool cannot tell.
+    std::string frameText(const std::string& window, PeerProcess& program);
+    // A string the preferences file holds under the key; "" when it holds none.
+    std::string savedPreference(const std::string& key) const;
 
     ScratchFolder scratch_;
     std::unique_ptr<XvfbServer> xvfb_;
@@ -184,6 +191,40 @@ std::string CinebrookProgramTest::openImportLog(const std::string& window, PeerP
         if (std::string log = waitForWindow("^Import Log$", program, 15s); !log.empty()) return log;
     }
     return {};
+}
+
+std::string CinebrookProgramTest::openPlayerOnFirstItem(const std::string& window, PeerProcess& program) {
+    // The first row's title cell, under the table's header. A double-click sent while a loaded
+    // program is still busy may arrive as two clicks, so it is sent again until the player shows.
+    std::string player;
+    for (int attempt = 0; attempt < 4 && player.empty(); ++attempt) {
+        if (xdotool({"mousemove", "--window", window, "360", "100", "click", "--repeat", "2", "--delay", "80", "1"}, program)
+                .exitStatus != 0)
+            return {};
+        player = waitForWindow("^clip\\.mp4$", program, 15s);
+    }
+    return player;
+}
+
+std::string CinebrookProgramTest::frameText(const std::string& window, PeerProcess& program) {
+    const CommandResult geometry = xdotool({"getwindowgeometry", "--shell", window}, program);
+    if (geometry.exitStatus != 0) return {};
+    const auto number = [&](const std::string& name) {
+        const std::size_t at = geometry.output.find("\n" + name + "=");
+        return at == std::string::npos ? std::string("?") : std::to_string(std::stoi(geometry.output.substr(at + name.size() + 2)));
+    };
+    return "{{" + number("X") + ", " + number("Y") + "}, {" + number("WIDTH") + ", " + number("HEIGHT") + "}}";
+}
+
+std::string CinebrookProgramTest::savedPreference(const std::string& key) const {
+    const std::string plist = fileText(scratch_.path() / "config" / "preferences" / "Cinebrook.plist");
+    const std::string keyElement = "<key>" + key + "</key>";
+    const std::size_t keyAt = plist.find(keyElement);
+    if (keyAt == std::string::npos) return {};
+    const std::size_t start = plist.find("<string>", keyAt + keyElement.size());
+    const std::size_t end = plist.find("</string>", start);
+    if (start == std::string::npos || end == std::string::npos) return {};
+    return plist.substr(start + 8, end - start - 8);
 }
 
 bool exitsWithin(PeerProcess& program, std::chrono::milliseconds limit) {
@@ -331,16 +372,7 @@ TEST_F(CinebrookProgramTest, ADoubleClickedItemOpensThePlayerWhichClosedLastQuit
     ASSERT_FALSE(window.empty()) << program->logText();
     ASSERT_TRUE(importThroughTheMenu(movieFolder(false), window, *program)) << program->logText();
 
-    // The first row's title cell, under the table's header. A double-click sent while a loaded
-    // program is still busy may arrive as two clicks, so it is sent again until the player shows.
-    std::string player;
-    for (int attempt = 0; attempt < 4 && player.empty(); ++attempt) {
-        ASSERT_EQ(xdotool({"mousemove", "--window", window, "360", "100", "click", "--repeat", "2", "--delay", "80", "1"},
-                          *program)
-                      .exitStatus,
-                  0);
-        player = waitForWindow("^clip\\.mp4$", *program, 15s);
-    }
+    const std::string player = openPlayerOnFirstItem(window, *program);
     ASSERT_FALSE(player.empty()) << program->logText();
 
     ASSERT_TRUE(requestWindowClose(xvfb_->displayName(), window));
@@ -356,6 +388,53 @@ TEST_F(CinebrookProgramTest, ADoubleClickedItemOpensThePlayerWhichClosedLastQuit
     EXPECT_TRUE(exitedWith(*program, 0)) << program->logText();
     EXPECT_TRUE(storeHoldsTheClip()) << fileText(storeFile());
 }
+
+struct QuitCase {
+    const char* name;
+    bool bySignal;  // else by the Quit command's shortcut, typed into the full-screen player
+};
+
+void PrintTo(const QuitCase& c, std::ostream* out) { *out << c.name; }
+
+class CinebrookFullScreenQuitTest : public CinebrookProgramTest, public ::testing::WithParamInterface<QuitCase> {};
+
+// A quit closes every window, the player in full screen too; what it saves is the library and
+// the player's windowed frame, not the screen's.
+TEST_P(CinebrookFullScreenQuitTest, QuittingWithThePlayerInFullScreenEndsAndSaves) {
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << program->logText();
+    ASSERT_TRUE(importThroughTheMenu(movieFolder(false), window, *program)) << program->logText();
+    const std::string player = openPlayerOnFirstItem(window, *program);
+    ASSERT_FALSE(player.empty()) << program->logText();
+    const std::string screenFrame = "{{0, 0}, {1024, 768}}";
+    std::string windowedFrame;
+
+    // Without a window manager keyboard focus follows the pointer. Keys sent while a loaded
+    // program is still busy may be lost, so full screen is asked for again until it comes.
+    std::string seenFrame;
+    for (int attempt = 0; attempt < 4 && seenFrame != screenFrame; ++attempt) {
+        windowedFrame = frameText(player, *program);
+        ASSERT_NE(windowedFrame, screenFrame);
+        ASSERT_EQ(xdotool({"mousemove", "--window", player, "100", "100", "key", "ctrl+f"}, *program).exitStatus, 0);
+        for (auto deadline = std::chrono::steady_clock::now() + 15s;
+             (seenFrame = frameText(player, *program)) != screenFrame && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(seenFrame, screenFrame) << program->logText();
+
+    if (GetParam().bySignal) ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+    else ASSERT_EQ(xdotool({"mousemove", "--window", player, "200", "200", "key", "ctrl+q"}, *program).exitStatus, 0);
+
+    ASSERT_TRUE(exitsWithin(*program, 60s)) << program->logText();
+    EXPECT_TRUE(exitedWith(*program, 0)) << program->logText();
+    EXPECT_TRUE(storeHoldsTheClip()) << fileText(storeFile());
+    EXPECT_EQ(savedPreference("rectWindowPlayer"), windowedFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CinebrookFullScreenQuitTest,
+                         ::testing::Values(QuitCase{"QuitCommand", false}, QuitCase{"TermSignal", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CinebrookProgramTest, ASecondStartBringsTheRunningMainWindowForwardAndEnds) {
     auto first = startProgram();
