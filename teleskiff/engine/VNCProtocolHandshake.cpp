@@ -238,12 +238,19 @@ void VNCProtocol::runSecurityExchange(std::int32_t type, const Dictionary& answe
     }
 }
 
-// Servers from 3.7 on owe a result for None, but some send none: after a short wait the
-// handshake goes on without it.
+// A server at 3.8 or later owes the result for None like any other, and may send it late: one
+// that first asks its own user whether to accept the connection answers only once the user has,
+// and takes a ClientInit sent before that as bogus data. A 3.7 server sends no result at all,
+// and some 3.16 servers may or may not: for those two a short wait decides, and ClientInit
+// follows either way. Servers below 3.7 send none.
 void VNCProtocol::readNoneSecurityResult() {
-    const bool resultExpected =
-        protocol_.majorversion == 4 || (protocol_.majorversion == 3 && protocol_.minorversion > 6);
-    if (!resultExpected) return;
+    const std::uint16_t major = protocol_.majorversion;
+    const std::uint16_t minor = protocol_.minorversion;
+    if (major == 4 || (major == 3 && minor >= 8 && minor != 16)) {
+        readSecurityResult();
+        return;
+    }
+    if (major != 3 || (minor != 7 && minor != 16)) return;
     constexpr long resultWaitMicroseconds = 700000;
     const int ready = waitForClientData(client_, 0, resultWaitMicroseconds);
     if (ready > 0) {

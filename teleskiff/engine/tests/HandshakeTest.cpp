@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ std::vector<Chunk> atOnce(Bytes bytes) {
     return {Chunk{0, std::move(bytes)}};
 }
 
+// A server that asks its own user before it accepts, or one behind a slow relay: its
+// SecurityResult for None comes well after the 0.7 s a 3.7 server is given.
+constexpr std::chrono::milliseconds lateResult{1500};
+constexpr std::size_t versionAndTypeBytes = 13;
+const std::string workaroundLine = "Workaround for wrong server sercurity answer in place.";
+
 struct HandshakeCase {
     const char* name;
     std::vector<Chunk> script;
@@ -63,6 +70,7 @@ struct HandshakeCase {
     const char* kind = nullptr;           // null: the handshake succeeds
     std::optional<std::string> reason{};  // after "Caught <kind>: "; unchecked when absent
     std::vector<std::string> logged{};
+    std::vector<std::string> notLogged{};
     Dictionary settings{};
     std::optional<Dictionary> credentials{};
     std::string serverType = "Generic";
@@ -90,7 +98,29 @@ const std::vector<HandshakeCase>& handshakeCases() {
         {.name = "Version37WithoutResult",
          .script = {{0, joined({text("RFB 003.007\n"), securityTypes38({1})})}, {14, desktop()}},
          .clientWrites = joined({version38, u8({1}), afterServerInit()}),
-         .logged = {"Workaround for wrong server sercurity answer in place."}},
+         .logged = {workaroundLine}},
+        // From 3.8 on the result for None is owed: it is waited for however late it comes, and
+        // ClientInit never goes before it.
+        {.name = "Version38NoneResultLate",
+         .script = {{0, joined({version38, securityTypes38({1})})},
+                    {versionAndTypeBytes, joined({securityResult(0), desktop(640, 480)}), lateResult}},
+         .clientWrites = joined({version38, u8({1}), afterServerInit(640, 480)}),
+         .notLogged = {workaroundLine},
+         .framebuffer = "640x480@32 bit"},
+        {.name = "Version40NoneResultLate",
+         .script = {{0, joined({text("RFB 004.001\n"), securityTypes38({1})})},
+                    {versionAndTypeBytes, joined({securityResult(0), desktop()}), lateResult}},
+         .clientWrites = joined({version38, u8({1}), afterServerInit()}),
+         .notLogged = {workaroundLine}},
+        {.name = "Version38NoneRefusedLate",
+         .script = {{0, joined({version38, securityTypes38({1})})},
+                    {versionAndTypeBytes, joined({securityResult(1), failureReason("Connection rejected by user")}),
+                     lateResult}},
+         .clientWrites = joined({version38, u8({1})}),
+         .kind = loginRefused,
+         .reason = "VNCClient start: security type connection failed",
+         .logged = {"3.8 Server told us that the Connection Failed due:Connection rejected by user"},
+         .notLogged = {workaroundLine}},
         {.name = "Version38",
          .script = atOnce(joined({version38, noneAccepted38, desktop()})),
          .clientWrites = joined({version38, u8({1}), afterServerInit()}),
@@ -358,6 +388,9 @@ TEST_P(HandshakeTest, WritesAndEndsAsScripted) {
     EXPECT_EQ(rig.engine->serverType(), scripted.serverType);
     for (const std::string& line : scripted.logged) {
         EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end()) << "not logged: " << line;
+    }
+    for (const std::string& line : scripted.notLogged) {
+        EXPECT_EQ(std::find(messages.begin(), messages.end(), line), messages.end()) << "logged: " << line;
     }
     const Dictionary& settings = *rig.settings;
     if (succeeded) {

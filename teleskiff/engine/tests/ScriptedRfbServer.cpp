@@ -39,6 +39,11 @@ void ScriptedRfbServer::connectOverLoopbackTcp() {
 }
 
 ScriptedRfbServer::~ScriptedRfbServer() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
     ::shutdown(serverFd_, SHUT_RDWR);
     thread_.join();
     ::close(serverFd_);
@@ -95,6 +100,7 @@ void ScriptedRfbServer::serve() {
 
 void ScriptedRfbServer::sendDueChunks(std::size_t receivedCount) {
     while (nextChunk_ < script_.size() && script_[nextChunk_].afterClientBytes <= receivedCount) {
+        if (!waitOut(script_[nextChunk_].delay)) return;
         sendAll(script_[nextChunk_].bytes);
         ++nextChunk_;
     }
@@ -102,6 +108,12 @@ void ScriptedRfbServer::sendDueChunks(std::size_t receivedCount) {
         ::shutdown(serverFd_, SHUT_WR);
         sendingClosed_ = true;
     }
+}
+
+bool ScriptedRfbServer::waitOut(std::chrono::milliseconds delay) {
+    if (delay <= std::chrono::milliseconds::zero()) return true;
+    std::unique_lock guard(lock_);
+    return !changed_.wait_for(guard, delay, [&] { return stopping_; });
 }
 
 void ScriptedRfbServer::sendAll(const Bytes& bytes) {

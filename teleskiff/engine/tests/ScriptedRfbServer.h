@@ -11,8 +11,9 @@
 namespace teleskiff {
 
 // An RFB server played from a script inside the test, on one end of a socket pair: each chunk
-// of the script goes out once the client has written a given number of bytes, and everything
-// the client writes is recorded. Unix stream sockets hand a write to the reader at once, so what
+// of the script goes out once the client has written a given number of bytes (and, when it says
+// so, a while after that, as a slow or hesitating server would), and everything the client
+// writes is recorded. Unix stream sockets hand a write to the reader at once, so what
 // the client wrote is there to read as soon as its write returned.
 class ScriptedRfbServer {
 public:
@@ -20,6 +21,7 @@ public:
     struct Chunk {
         std::size_t afterClientBytes;  // 0: at once
         Bytes bytes;
+        std::chrono::milliseconds delay{};  // how long after it is due it goes out
     };
 
     // What joins the two ends: a socket pair, or a TCP connection on loopback, with the kernel's
@@ -50,6 +52,8 @@ private:
     void serve();
     void sendDueChunks(std::size_t receivedCount);
     void sendAll(const Bytes& bytes);
+    // False when the server stopped meanwhile.
+    bool waitOut(std::chrono::milliseconds delay);
 
     std::vector<Chunk> script_;
     std::size_t nextChunk_ = 0;
@@ -61,6 +65,7 @@ private:
     mutable std::condition_variable changed_;
     Bytes received_;
     bool clientClosed_ = false;
+    bool stopping_ = false;
     std::thread thread_;
 };
 
