@@ -17,6 +17,7 @@
 #include "SkiffOpenGLView.h"
 #include "SkiffRenderer.h"
 #include "WindowFrameAutosave.h"
+#include "XvncServer.h"
 #include "XvncWithPassword.h"
 
 #include <QGuiApplication>
@@ -127,18 +128,27 @@ TEST_F(ConnectionAttemptPeerTest, ReverseConnectionWithRejectedLoginIsOneAttempt
 
 // ---- windows ----------------------------------------------------------------------------------
 
-// The servers here ask for a password: with None, a loaded machine's Xvnc may answer the
-// handshake's security result later than the engine waits for it.
 class ConnectionWindowPeerTest : public ConnectionPeerFixture {
 protected:
     void startServer(const std::string& geometry, const std::vector<std::string>& more = {}) {
         xvnc = std::make_unique<XvncWithPassword>(scratch.path(), geometry, more);
     }
+    void startServerWithoutPassword(const std::string& geometry) {
+        xvncWithoutPassword = std::make_unique<platform::testpeers::XvncServer>(
+            scratch.path() / "xvnc.log", std::vector<std::string>{"-geometry", geometry});
+    }
 
     std::weak_ptr<ConnectionController> connectAndWaitForWindow(const std::string& name = hostName()) {
-        application.answerWithPassword(XvncWithPassword::password);
-        const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(name, xvnc->port()));
-        EXPECT_TRUE(waitUntil([&] { return readLoopRuns(controller) && windowShown(controller); })) << xvnc->logText();
+        std::uint16_t port = 0;
+        if (xvnc) {
+            application.answerWithPassword(XvncWithPassword::password);
+            port = xvnc->port();
+        } else {
+            port = xvncWithoutPassword->port();
+        }
+        const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(name, port));
+        EXPECT_TRUE(waitUntil([&] { return readLoopRuns(controller) && windowShown(controller); }))
+            << (xvnc ? xvnc->logText() : xvncWithoutPassword->process().logText());
         return controller;
     }
 
@@ -155,10 +165,17 @@ protected:
     }
 
     std::unique_ptr<XvncWithPassword> xvnc;
+    std::unique_ptr<platform::testpeers::XvncServer> xvncWithoutPassword;
 };
 
-TEST_F(ConnectionWindowPeerTest, WindowedFormSitsFiftyPointsFromTheLowerLeftCornerAtTheFramebuffersSize) {
-    startServer("640x480");
+class WindowedFormPeerTest : public ConnectionWindowPeerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WindowedFormPeerTest, SitsFiftyPointsFromTheLowerLeftCornerAtTheFramebuffersSize) {
+    if (GetParam()) {
+        startServer("640x480");
+    } else {
+        startServerWithoutPassword("640x480");
+    }
     const std::weak_ptr<ConnectionController> controller = connectAndWaitForWindow();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
@@ -167,6 +184,9 @@ TEST_F(ConnectionWindowPeerTest, WindowedFormSitsFiftyPointsFromTheLowerLeftCorn
     EXPECT_EQ(controller.lock()->window()->windowTitle(), QString::fromStdString(hostName()));
     endAndWait(controller);
 }
+
+INSTANTIATE_TEST_SUITE_P(Security, WindowedFormPeerTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "VncAuth" : "None"; });
 
 TEST_F(ConnectionWindowPeerTest, FramebufferLargerThanTheScreenGetsTheScreensSize) {
     startServer("2400x1400");

@@ -1,16 +1,22 @@
 // One connection end to end, as a user has it: the controller connects to Xvnc, its window shows
 // on the test's own Xvfb, real keys and clicks (XTest, xdotool) go into that window, and xev on
 // the Xvnc display tells what reached the server; the window's pixels against the Xvnc screen.
+// Last, an Xvnc that asks its own user before it accepts a connection.
 
 #include "ConnectionController.h"
 #include "ConnectionPeerFixture.h"
 #include "ConnectionTestSupport.h"
 #include "ImageComparison.h"
+#include "LogCapture.h"
+#include "LoggedMessages.h"
+#include "PreferenceKeys.h"
 #include "ProgramSearch.h"
 #include "SkiffOpenGLView.h"
 #include "XDisplayClients.h"
 #include "XTestInput.h"
 #include "WindowPixels.h"
+#include "XvncAskingItsUser.h"
+#include "XvncServer.h"
 #include "XvncWithPassword.h"
 
 #include <QGuiApplication>
@@ -80,27 +86,45 @@ struct EndToEndCase {
     const char* name;
     int hostTypeIndex;  // in the shipped "hosttypes": 1 "Mac", 2 "Generic"
     int depth;
+    bool password = true;  // VncAuth, else None
 };
 
 void PrintTo(const EndToEndCase& value, std::ostream* out) { *out << value.name; }
 
-// The servers ask for a password: with None, a loaded machine's Xvnc may answer the handshake's
-// security result later than the engine waits for it.
+bool hasTheProgramsOfAUser() {
+    for (const char* program : {"xev", "xdotool", "xsetroot", "xwd", "xwininfo"}) {
+        if (!platform::testpeers::findProgram(program)) return false;
+    }
+    return true;
+}
+
 class ConnectionEndToEndPeerTest : public ConnectionPeerFixture, public testing::WithParamInterface<EndToEndCase> {
 protected:
     void SetUp() override {
         ConnectionPeerFixture::SetUp();
         if (IsSkipped()) return;
-        for (const char* program : {"xev", "xdotool", "xsetroot", "xwd"}) {
-            if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
+        if (!hasTheProgramsOfAUser()) GTEST_SKIP() << "an X tool is not installed";
+        const std::vector<std::string> depth{"-depth", std::to_string(GetParam().depth)};
+        if (GetParam().password) {
+            withPassword_ = std::make_unique<XvncWithPassword>(scratch.path(), "320x240", depth);
+            application.answerWithPassword(XvncWithPassword::password);
+        } else {
+            std::vector<std::string> arguments{"-geometry", "320x240"};
+            arguments.insert(arguments.end(), depth.begin(), depth.end());
+            withoutPassword_ = std::make_unique<platform::testpeers::XvncServer>(scratch.path() / "xvnc.log", arguments);
         }
-        xvnc_ = std::make_unique<XvncWithPassword>(scratch.path(), "320x240",
-                                                   std::vector<std::string>{"-depth", std::to_string(GetParam().depth)});
-        remote_ = std::make_unique<XDisplayClients>(xvnc_->displayName(), scratch.path());
+        remote_ = std::make_unique<XDisplayClients>(xvncDisplay(), scratch.path());
         local_ = std::make_unique<XDisplayClients>(std::getenv("DISPLAY"), scratch.path());
-        application.answerWithPassword(XvncWithPassword::password);
-        controller_ = start(loopbackHostSettings(hostName(), xvnc_->port(), {{"hosttypeindex", GetParam().hostTypeIndex}}));
-        ASSERT_TRUE(waitUntil([&] { return readLoopRuns(controller_) && viewHasFocus(); })) << xvnc_->logText();
+        controller_ = start(loopbackHostSettings(hostName(), xvncPort(), {{"hosttypeindex", GetParam().hostTypeIndex}}));
+        ASSERT_TRUE(waitUntil([&] { return readLoopRuns(controller_) && viewHasFocus(); })) << xvncLog();
+    }
+
+    std::uint16_t xvncPort() const { return withPassword_ ? withPassword_->port() : withoutPassword_->port(); }
+    std::string xvncDisplay() const {
+        return withPassword_ ? withPassword_->displayName() : withoutPassword_->displayName();
+    }
+    std::string xvncLog() const {
+        return withPassword_ ? withPassword_->logText() : withoutPassword_->process().logText();
     }
 
     bool viewHasFocus() {
@@ -131,7 +155,8 @@ protected:
         return events;
     }
 
-    std::unique_ptr<XvncWithPassword> xvnc_;
+    std::unique_ptr<XvncWithPassword> withPassword_;
+    std::unique_ptr<platform::testpeers::XvncServer> withoutPassword_;
     std::unique_ptr<XDisplayClients> remote_;
     std::unique_ptr<XDisplayClients> local_;
     std::weak_ptr<ConnectionController> controller_;
@@ -195,8 +220,63 @@ TEST_P(ConnectionEndToEndPeerTest, WindowShowsTheServersScreenPixelForPixel) {
 
 INSTANTIATE_TEST_SUITE_P(Handling, ConnectionEndToEndPeerTest,
                          testing::Values(EndToEndCase{"PC24", 2, 24}, EndToEndCase{"Mac24", 1, 24},
-                                         EndToEndCase{"PC16", 2, 16}),
+                                         EndToEndCase{"PC16", 2, 16}, EndToEndCase{"PC24None", 2, 24, false}),
                          [](const testing::TestParamInfo<EndToEndCase>& info) { return std::string(info.param.name); });
+
+// ---- a server that asks its own user ----------------------------------------------------------
+
+class QueryConnectPeerTest : public ConnectionPeerFixture {
+protected:
+    void SetUp() override {
+        ConnectionPeerFixture::SetUp();
+        if (IsSkipped()) return;
+        if (!hasTheProgramsOfAUser()) GTEST_SKIP() << "an X tool is not installed";
+        xvnc_ = std::make_unique<XvncAskingItsUser>(scratch.path(), "320x240");
+    }
+
+    std::unique_ptr<XvncAskingItsUser> xvnc_;
+};
+
+// The user at the server takes a while to answer, far longer than the short wait a 3.7 server
+// gets for its result: the viewer must still be waiting, having sent nothing more.
+constexpr auto userReactionTime = std::chrono::seconds(2);
+
+TEST_F(QueryConnectPeerTest, AcceptedAfterAWhileTheWindowShowsTheServersScreen) {
+    xvnc_->display().run({"xsetroot", "-mod", "4", "4", "-fg", "#20a040", "-bg", "#402080"});
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc_->port()));
+    ASSERT_TRUE(waitUntil([&] { return xvnc_->isAsking(); })) << xvnc_->logText();
+    const auto answerAt = std::chrono::steady_clock::now() + userReactionTime;
+    ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() >= answerAt; }));
+    ASSERT_TRUE(xvnc_->answer(XvncAskingItsUser::Answer::accept));
+
+    ASSERT_TRUE(waitUntil([&] {
+        const std::shared_ptr<ConnectionController> live = controller.lock();
+        return (live && readLoopRuns(controller) && live->view() != nullptr) || ended(controller);
+    }));
+    ASSERT_FALSE(ended(controller)) << xvnc_->logText();
+    std::string description;
+    const bool same = waitUntil([&] {
+        const ImageComparison comparison(windowPixels(*controller.lock()->view(), 320, 240), xvnc_->display().grab(), 0);
+        description = comparison.description();
+        return comparison.matches();
+    });
+    EXPECT_TRUE(same) << description;
+    EXPECT_EQ(xvnc_->logText().find("bogus data"), std::string::npos) << xvnc_->logText();
+}
+
+// A refusal is a rejected login: each attempt asks the server's user again, and after the last
+// the connection ends with the server's reason in the log.
+TEST_F(QueryConnectPeerTest, RefusedItEndsAsARejectedLoginWithTheServersReason) {
+    const platform::LogCapture log;
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc_->port()));
+    ASSERT_TRUE(waitUntil([&] {
+        if (xvnc_->isAsking()) xvnc_->answer(XvncAskingItsUser::Answer::reject);
+        return ended(controller);
+    })) << xvnc_->logText();
+    EXPECT_TRUE(wasLogged(log, "3.8 Server told us that the Connection Failed due:Connection rejected by local user"));
+    EXPECT_TRUE(wasLogged(log, "Caught QBXAuthenticationException: VNCClient start: security type connection failed"));
+    EXPECT_FALSE(readLoopRuns(controller));
+}
 
 }  // namespace
 }  // namespace teleskiff
