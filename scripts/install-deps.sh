@@ -9,7 +9,7 @@ BUILD_PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libturbojpeg0-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libmpv-dev libasound2-dev libpipewire-0.3-dev
   libavahi-client-dev libnatpmp-dev libminiupnpc-dev libsecret-1-dev
-  zlib1g-dev libssl-dev libpng-dev freeglut3-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev
+  zlib1g-dev libssl-dev libpng-dev freeglut3-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libxcb1-dev
   libxfixes-dev libxtst-dev
   libxss-dev
   librsvg2-bin dpkg-dev

@@ -388,6 +388,9 @@ void ConnectionController::setupEventManager() {
             screen(), *networkConnection(), currentOpenGLView_->openGLContext(), choice.mouseType);
         break;
     }
+    // An invasive window keeps no shortcut of its own: Super goes to the server at once.
+    if (auto* keyboard = dynamic_cast<KeyboardEventManager*>(currentEventManager_.get()))
+        keyboard->setHoldsBackCommand(hostValue(PreferenceKeys::keyboardInput) != invasiveKeyboard);
     currentEventManager_->setDelegate(this);
     currentOpenGLView_->setDelegate(currentEventManager_.get());
 }
@@ -480,7 +483,9 @@ void ConnectionController::setWindowSize(PresetSize size) {
     const QRect visible = window->screen()->availableGeometry();
     const Size content = ConnectionWindowGeometry::presetContentSize(
         framebufferSize(), size, static_cast<float>(visible.height()) - decorations.height, maximumViewportSize());
-    const QRect frame = ConnectionWindowGeometry::presetFrame(window->geometry(), content, decorations);
+    // Growing from its top-left corner, the window may reach past the screen's edges.
+    const QRect frame = ConnectionWindowGeometry::movedInto(
+        ConnectionWindowGeometry::presetFrame(window->geometry(), content, decorations), visible);
     if (resizeBounding_) resizeBounding_->expectSize(frame.size());
     window->setGeometry(frame);
 }

@@ -96,4 +96,12 @@ QRect ConnectionWindowGeometry::presetFrame(const QRect& frame, Size content, Si
             static_cast<int>(std::lround(content.height + decorations.height))};
 }
 
+QRect ConnectionWindowGeometry::movedInto(const QRect& frame, const QRect& available) {
+    const auto along = [](int start, int length, int areaStart, int areaLength) {
+        return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+    };
+    return {along(frame.x(), frame.width(), available.x(), available.width()),
+            along(frame.y(), frame.height(), available.y(), available.height()), frame.width(), frame.height()};
+}
+
 }  // namespace teleskiff

@@ -42,6 +42,9 @@ public:
                                   Size maximumViewport);
     // The window's new frame for that content: its left and top edges stay where they are.
     static QRect presetFrame(const QRect& frame, Size content, Size decorations);
+    // The frame moved, not resized, as little as it takes to lie within the available area;
+    // a side longer than the area starts at its left or top edge.
+    static QRect movedInto(const QRect& frame, const QRect& available);
 
 private:
     static Size keepAspect(Size content, Size maximumViewport, Size framebuffer);

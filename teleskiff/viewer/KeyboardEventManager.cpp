@@ -10,6 +10,7 @@ namespace teleskiff {
 namespace {
 
 constexpr std::uint32_t highBits = 0xffff0000;
+constexpr std::uint8_t commandBit = 20;
 constexpr std::uint8_t numericPadBit = 21;
 constexpr std::uint8_t functionBit = 23;
 
@@ -30,6 +31,40 @@ KeyboardEventManager::~KeyboardEventManager() { stopObserving(); }
 void KeyboardEventManager::forgetModifiers() {
     remotemodifiermask_ = 0;
     remotemodifierpressed_.fill(noKey);
+    heldBackCommand_ = noKey;
+}
+
+void KeyboardEventManager::setHoldsBackCommand(bool holdsBack) {
+    const std::lock_guard guard(inputStateLock());
+    holdsBackCommand_ = holdsBack;
+}
+
+bool KeyboardEventManager::holdsBackCommandOf(const platform::InputEvent&) const { return holdsBackCommand_; }
+
+void KeyboardEventManager::pressHeldBackCommand() {
+    const std::lock_guard guard(inputStateLock());
+    if (heldBackCommand_ == noKey) return;
+    if (hasBit(remotemodifiermask_, commandBit)) {
+        remotemodifierpressed_[commandBit] = heldBackCommand_;
+        sendKeyWithNumber(heldBackCommand_, true, true);
+    }
+    heldBackCommand_ = noKey;
+}
+
+void KeyboardEventManager::sendMouseEvent(const platform::InputEvent& event) {
+    using Type = platform::InputEvent::Type;
+    const std::lock_guard guard(inputStateLock());
+    switch (event.type) {
+    case Type::leftMouseDown:
+    case Type::rightMouseDown:
+    case Type::otherMouseDown:
+    case Type::scrollWheel:
+        pressHeldBackCommand();
+        break;
+    default:
+        break;
+    }
+    MouseEventManager::sendMouseEvent(event);
 }
 
 std::uint32_t KeyboardEventManager::remotemodifiermask() {
@@ -68,12 +103,15 @@ void KeyboardEventManager::flagsChanged(const platform::InputEvent& event) {
         if (hasBit(changed, bit) == hasBit(remotemodifiermask_, bit)) continue;
         const std::uint32_t keysym = modifierEvent(event, static_cast<std::uint8_t>(bit));
         if (keysym == noKey) continue;
-        if (hasBit(changed, bit)) {
+        if (hasBit(changed, bit) && bit == commandBit && holdsBackCommandOf(event)) {
+            heldBackCommand_ = keysym;
+        } else if (hasBit(changed, bit)) {
             remotemodifierpressed_[bit] = keysym;
             sendKeyWithNumber(keysym, true, true);
         } else {
             if (remotemodifierpressed_[bit] != noKey) sendKeyWithNumber(remotemodifierpressed_[bit], false, true);
             remotemodifierpressed_[bit] = noKey;
+            if (bit == commandBit) heldBackCommand_ = noKey;
         }
     }
     remotemodifiermask_ = changed;  // whatever was sent

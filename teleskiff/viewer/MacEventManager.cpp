@@ -23,6 +23,7 @@ void MacEventManager::keyDown(const InputEvent& event) {
     flagsChanged(event);
     const std::uint32_t keysym = keycharTokeysym(event.keyCode % 256);
     if (keysym == noKey) return;
+    pressHeldBackCommand();
     sendKeyWithNumber(keysym, true, false);
     sendKeyWithNumber(keysym, false, false);
 }

@@ -5,6 +5,7 @@
 #include "PreferencesWindow.h"
 #include "QBXDragArrayController.h"
 #include "SSHBoxController.h"
+#include "SkiffWindowList.h"
 #include "WindowMenu.h"
 
 #include "ui_HostListWindow.h"
@@ -25,10 +26,13 @@ MainInterface::MainInterface(platform::Defaults& preferences)
     const Ui::HostListWindow& ui = serverListWindow_->ui();
     connect(ui.quitAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
     connect(ui.preferencesAction, &QAction::triggered, this, &MainInterface::showPreferences);
+    windowMenu_->setWindowList([] { return SkiffWindowList::shared().menuWindows(false); });
+    SkiffWindowList::shared().setHostListWindow(serverListWindow_.get());
 }
 
 // The windows go first: their controls are bound to the host list controller.
 MainInterface::~MainInterface() {
+    SkiffWindowList::shared().setHostListWindow(nullptr);
     incomingConnectionWindow_.reset();
     preferencesWindow_.reset();
     serverListWindow_.reset();

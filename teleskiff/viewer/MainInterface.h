@@ -23,8 +23,9 @@ class WindowMenu;
 // The viewer's windows and their controllers, made once on the main thread after the
 // preference defaults are registered and before the event loop runs: the host list window
 // with its controller and SSH box, the preferences window, and the incoming-connection panel.
-// The menu bar's Quit ends the event loop; Preferences shows the preferences window. The
-// application controller takes what it needs through the accessors (its outlets).
+// The menu bar's Quit ends the event loop; Preferences shows the preferences window; the
+// "Window" menu lists the open connection windows, whose own "Window" menus list the host list
+// window. The application controller takes what it needs through the accessors (its outlets).
 class MainInterface : public QObject {
     Q_OBJECT
 
@@ -37,7 +38,7 @@ public:
     SSHBoxController& sshBoxController() const { return *sshBoxController_; }
     // The connect button of the host list window; a double click on a host presses it.
     QAbstractButton* connectButton() const;
-    // The "Window" menu, to be given the list of connection windows.
+    // The "Window" menu, listing the connection windows.
     WindowMenu& windowMenu() const { return *windowMenu_; }
     PreferencesWindow& preferencesWindow() const { return *preferencesWindow_; }
     QLabel* portmapperTextfield() const;

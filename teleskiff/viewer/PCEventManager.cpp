@@ -81,6 +81,12 @@ void PCEventManager::flagsChanged(const InputEvent& event) {
         platform::plist::Dictionary{{QBXContextDidResizeNotificationString, *overlay}});
 }
 
+// The right Super key is the switch between the two interpretations: never pressed on the
+// server for itself, whatever the window.
+bool PCEventManager::holdsBackCommandOf(const InputEvent& event) const {
+    return event.keyCode == rightCommandKey || KeyboardEventManager::holdsBackCommandOf(event);
+}
+
 // The right Super key pressed and released alone, with no character key in between, toggles.
 std::optional<std::string> PCEventManager::followRightCommand(const InputEvent& event) {
     if (event.keyCode != rightCommandKey) return std::nullopt;
@@ -102,6 +108,7 @@ std::optional<std::string> PCEventManager::followRightCommand(const InputEvent& 
 void PCEventManager::keyDown(const InputEvent& event) {
     const std::lock_guard guard(inputStateLock());
     flagsChanged(event);
+    pressHeldBackCommand();
     const std::uint32_t keysym = keycharTokeysym(event.keyCode % 256);
     if (keysym != noKey) {
         pressAndRelease(keysym);

@@ -25,6 +25,9 @@ public:
 
     bool localKeyInterpretation();
 
+protected:
+    bool holdsBackCommandOf(const platform::InputEvent& event) const override;
+
 private:
     void sendCharacterKey(const platform::InputEvent& event);
     void sendAsRemote(const platform::InputEvent& event);

@@ -9,6 +9,8 @@
 
 #include "ui_PreferencesWindow.h"
 
+#include <QAction>
+#include <QKeySequence>
 
 #include <string>
 
@@ -22,6 +24,11 @@ PreferencesWindow::PreferencesWindow(platform::Defaults& preferences)
     new TextFieldBinding(ui_->reversePortField, new PreferenceValue(preferences, PreferenceKeys::reversePortNumber),
                          TextFieldBinding::Kind::Port);
     new EncodingListBinding(ui_->encodingsList, new PreferenceValue(preferences, PreferenceKeys::encodingTypes));
+    // Every control writes its value at once: closing loses nothing.
+    auto* closeAction = new QAction(tr("Close"), this);
+    closeAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
 }
 
 PreferencesWindow::~PreferencesWindow() = default;

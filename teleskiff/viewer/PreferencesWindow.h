@@ -16,7 +16,8 @@ namespace teleskiff {
 
 // The preferences window: the global choices and encodings that hosts without their own use,
 // discovery, reverse connections with the status line of their port mapping, and smart zoom.
-// Every control writes its preference at once and follows changes made elsewhere.
+// Every control writes its preference at once and follows changes made elsewhere; Escape and
+// Ctrl+W close the window.
 class PreferencesWindow : public QWidget {
     Q_OBJECT
 

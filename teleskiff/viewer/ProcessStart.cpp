@@ -5,12 +5,14 @@
 #include "XdgFolders.h"
 
 #include <sys/random.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <system_error>
 
 namespace teleskiff {
@@ -58,6 +60,15 @@ void ProcessStart::removeCacheFolder(const std::filesystem::path& cachesFolder) 
     platform::logMessage("Removing %s", programCache.c_str());
     // remove_all never follows links: a link is unlinked, inside folders as well.
     std::filesystem::remove_all(programCache, error);
+}
+
+bool ProcessStart::displayReachable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0' && std::string_view(platform).substr(0, 3) != "xcb") return true;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
 }
 
 }  // namespace teleskiff

@@ -5,8 +5,9 @@
 namespace teleskiff {
 
 // The preparations the program makes before its application object and windows exist, in the
-// order it calls them: ignoreBrokenPipe, seedRandomGenerator, removeCacheFolder; then the
-// preference defaults are registered and the event loop starts. (The crash handler,
+// order it calls them: ignoreBrokenPipe, seedRandomGenerator, removeCacheFolder, and
+// displayReachable before the application object; then the preference defaults are registered
+// and the event loop starts. (The crash handler,
 // QBXCrashReporter::installCrashHandler, goes in before all of them.)
 class ProcessStart {
 public:
@@ -22,6 +23,11 @@ public:
     // anything is there. Symbolic links, that folder itself included, are removed as links and
     // never followed.
     static void removeCacheFolder(const std::filesystem::path& cachesFolder);
+
+    // Whether the windows will have a display: true unless Qt is to use the X server (as it is
+    // unless QT_QPA_PLATFORM names another platform) and none answers at $DISPLAY. Without one,
+    // the application object would abort the process, and the crash handler would report it.
+    static bool displayReachable();
 };
 
 }  // namespace teleskiff

@@ -106,7 +106,8 @@ void QBXKeyChainPassword::wipeStrings(Dictionary& dictionary) {
 std::shared_ptr<QBXKeyChainPassword> QBXKeyChainPassword::create(const std::string& itemName,
                                                                  const std::optional<std::string>& title,
                                                                  const Array& credentialTypes, bool showPanel,
-                                                                 const KeychainAttributes& loginBinding) {
+                                                                 const KeychainAttributes& loginBinding,
+                                                                 bool saveChecked) {
     if (itemName.empty() || credentialTypes.empty()) return nullptr;
     const bool allDictionaries = std::all_of(credentialTypes.begin(), credentialTypes.end(),
                                              [](const auto& descriptor) { return descriptor.asDictionary() != nullptr; });
@@ -118,18 +119,19 @@ std::shared_ptr<QBXKeyChainPassword> QBXKeyChainPassword::create(const std::stri
                     .arg(QString::fromStdString(itemName))
                     .toStdString();
     std::shared_ptr<QBXKeyChainPassword> request(
-        new QBXKeyChainPassword(itemName, std::move(titleString), credentialTypes, showPanel, loginBinding));
+        new QBXKeyChainPassword(itemName, std::move(titleString), credentialTypes, showPanel, loginBinding, saveChecked));
     platform::runOnMain([request] { request->retrieveCredentialsOnMainThread(); }, false);
     return request;
 }
 
 QBXKeyChainPassword::QBXKeyChainPassword(std::string itemName, std::string title, Array credentialTypes,
-                                         bool showPanel, KeychainAttributes loginBinding)
+                                         bool showPanel, KeychainAttributes loginBinding, bool saveChecked)
     : itemName_(std::move(itemName)),
       titleString_(std::move(title)),
       credentialTypesArray_(std::move(credentialTypes)),
       loginBinding_(std::move(loginBinding)),
-      showpanel_(showPanel) {}
+      showpanel_(showPanel),
+      saveChecked_(saveChecked) {}
 
 QBXKeyChainPassword::~QBXKeyChainPassword() {
     wipeAnswer(credentialsDictionary_);
@@ -165,6 +167,7 @@ void QBXKeyChainPassword::retrieveCredentialsOnMainThread() {
     }
     if (!credentialsDictionary_) credentialsDictionary_ = Dictionary{};
     if (storedAnswerUsable && !showpanel_) {
+        answeredFromKeychain_ = true;
         answer();
         return;
     }
@@ -211,6 +214,7 @@ void QBXKeyChainPassword::setUpPanel() {
     const int cascade = cascadeStep * (panelsSetUp++ % cascadeLength);
     window->move(screen.center() - QPoint(window->width() / 2, window->height() / 2) + QPoint(cascade, cascade));
     window->setWindowTitle(QString::fromStdString(titleString_));
+    window->saveToKeyChainButton()->setChecked(saveChecked_);
 
     const std::weak_ptr<QBXKeyChainPassword> request = weak_from_this();
     window->setCloseHandler([request] {
@@ -294,6 +298,7 @@ void QBXKeyChainPassword::setKeyboardOrder(const std::vector<QWidget*>& inputsTo
     if (window->credentialTypeButton() != nullptr) chain.push_back(window->credentialTypeButton());
     chain.insert(chain.end(), inputsTopDown.begin(), inputsTopDown.end());
     chain.push_back(window->saveToKeyChainButton());
+    chain.push_back(window->cancelButton());
     chain.push_back(window->okButton());
     if (window->credentialTypeButton() != nullptr) chain.push_back(window->credentialTypeButton());
     for (std::size_t index = 0; index + 1 < chain.size(); ++index) {

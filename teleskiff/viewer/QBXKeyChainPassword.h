@@ -36,12 +36,14 @@ public:
 
     // Null when refused: no item name, no descriptors, a descriptor that is no dictionary.
     // `loginBinding` holds the attributes that tie a stored answer to a destination (empty for
-    // items that are not tied to one).
+    // items that are not tied to one). With `saveChecked` the panel's "save in keychain" box
+    // starts ticked: the stored answer has just been refused, and the right one should replace it.
     static std::shared_ptr<QBXKeyChainPassword> create(const std::string& itemName,
                                                        const std::optional<std::string>& title,
                                                        const platform::plist::Array& credentialTypes,
                                                        bool showPanel,
-                                                       const platform::KeychainAttributes& loginBinding);
+                                                       const platform::KeychainAttributes& loginBinding,
+                                                       bool saveChecked = false);
     ~QBXKeyChainPassword();
     QBXKeyChainPassword(const QBXKeyChainPassword&) = delete;
     QBXKeyChainPassword& operator=(const QBXKeyChainPassword&) = delete;
@@ -49,6 +51,8 @@ public:
     // Blocks until answered; asked on the main thread, it runs the event loop meanwhile. Adds the
     // first type's protocol name when the answer has none. Nothing after cancellation. Once.
     std::optional<platform::plist::Dictionary> credentials();
+    // Whether the answer was the stored one, given without the panel. Valid once answered.
+    bool answeredFromKeychain() const { return answeredFromKeychain_; }
 
     static std::string serviceForItem(const std::string& itemName);
     // Wipes every string value (the answers' passwords) and empties the dictionary.
@@ -56,7 +60,7 @@ public:
 
 private:
     QBXKeyChainPassword(std::string itemName, std::string title, platform::plist::Array credentialTypes,
-                        bool showPanel, platform::KeychainAttributes loginBinding);
+                        bool showPanel, platform::KeychainAttributes loginBinding, bool saveChecked);
 
     void retrieveCredentialsOnMainThread();
     bool adoptStoredAnswer(const platform::KeychainItem& stored);
@@ -79,7 +83,10 @@ private:
     const platform::plist::Array credentialTypesArray_;
     const platform::KeychainAttributes loginBinding_;
     bool showpanel_;
+    const bool saveChecked_;
     std::optional<platform::plist::Dictionary> credentialsDictionary_;
+    // Written before the answer is released, read after.
+    bool answeredFromKeychain_ = false;
 
     // Main thread only.
     QBXPanelWindow* credentialsWindow_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace teleskiff {
@@ -18,9 +19,10 @@ constexpr int boxContentInset = 6;
 constexpr int bottomBarHeight = 52;
 constexpr int checkBoxHeight = 24;
 constexpr int checkBoxBottomOffset = 38;
-constexpr int okButtonWidth = 96;
-constexpr int okButtonHeight = 32;
-constexpr int okButtonBottomOffset = 42;
+constexpr int buttonWidth = 80;
+constexpr int buttonGap = 8;
+constexpr int buttonHeight = 32;
+constexpr int buttonBottomOffset = 42;
 // Before the first rows are laid out; the rows then size the window.
 constexpr int initialWidth = 420;
 constexpr int initialHeight = 220;
@@ -33,12 +35,15 @@ QBXPanelWindow::QBXPanelWindow()
       credentialsBox_(new QFrame(this)),
       credentialsBoxContent_(new QWidget(credentialsBox_)),
       saveToKeyChainButton_(new QCheckBox(tr("Save in keychain"), this)),
+      cancelButton_(new QPushButton(tr("Cancel"), this)),
       okButton_(new QPushButton(tr("OK"), this)) {
     credentialTypeButton_->setObjectName("credentialTypeButton");
     credentialsBox_->setObjectName("credentialsBox");
     credentialsBoxContent_->setObjectName("credentialsBoxContent");
     saveToKeyChainButton_->setObjectName("saveToKeyChainButton");
+    cancelButton_->setObjectName("cancelButton");
     okButton_->setObjectName("okButton");
+    connect(cancelButton_, &QPushButton::clicked, this, &QWidget::close);
     credentialsBox_->setFrameShape(QFrame::StyledPanel);
     resize(initialWidth, initialHeight);
     placeChildren();
@@ -61,6 +66,21 @@ void QBXPanelWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
+// The fields take no Return of their own, so it reaches the window from any of them.
+void QBXPanelWindow::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        auto* focusedButton = qobject_cast<QPushButton*>(focusWidget());
+        (focusedButton != nullptr ? focusedButton : okButton_)->click();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void QBXPanelWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
@@ -79,8 +99,10 @@ void QBXPanelWindow::placeChildren() {
                                         boxHeight - 2 * boxContentInset);
     saveToKeyChainButton_->setGeometry(sideMargin, height() - checkBoxBottomOffset,
                                        saveToKeyChainButton_->sizeHint().width(), checkBoxHeight);
-    okButton_->setGeometry(width() - sideMargin - okButtonWidth, height() - okButtonBottomOffset, okButtonWidth,
-                           okButtonHeight);
+    const int okLeft = width() - sideMargin - buttonWidth;
+    okButton_->setGeometry(okLeft, height() - buttonBottomOffset, buttonWidth, buttonHeight);
+    cancelButton_->setGeometry(okLeft - buttonGap - buttonWidth, height() - buttonBottomOffset, buttonWidth,
+                               buttonHeight);
 }
 
 }  // namespace teleskiff

@@ -12,9 +12,10 @@ class QPushButton;
 namespace teleskiff {
 
 // The credentials panel's window: the type pop-up at the top, below it the box whose content
-// receives the rows laid out in code, and at the bottom the "save in keychain" check box and
-// OK. The box follows the window's size. Closing the window by any means reports to the close
-// handler, which is how a request learns it was cancelled.
+// receives the rows laid out in code, and at the bottom the "save in keychain" check box, Cancel
+// and OK. The box follows the window's size. Return presses OK (or the button that has the
+// keyboard); Escape and Cancel close the window. Closing the window by any means reports to the
+// close handler, which is how a request learns it was cancelled.
 class QBXPanelWindow : public QWidget {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ public:
     QWidget* credentialsBoxContent() const { return credentialsBoxContent_; }
     QCheckBox* saveToKeyChainButton() const { return saveToKeyChainButton_; }
     QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     // For a single credential type: no pop-up; the box reaches up to the window's top edge and
     // loses its border.
@@ -35,6 +37,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -44,6 +47,7 @@ private:
     QFrame* credentialsBox_;
     QWidget* credentialsBoxContent_;
     QCheckBox* saveToKeyChainButton_;
+    QPushButton* cancelButton_;
     QPushButton* okButton_;
     std::function<void()> closeHandler_;
 };

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <set>
 
@@ -16,6 +17,37 @@ namespace teleskiff {
 namespace {
 
 constexpr const char* passwordField = "Password";
+
+// The item and binding of the last answer this thread was given from the keyring without the
+// panel. A connection asks again on its own thread only when that answer was refused (the
+// server rejected the login, or ssh asked for its password again): the stored login no longer
+// works, and the panel then offers to replace it.
+struct SilentAnswer {
+    std::string itemName;
+    platform::KeychainAttributes loginBinding;
+};
+thread_local std::optional<SilentAnswer> lastSilentAnswer;
+
+bool refusesTheLastSilentAnswer(const std::string& itemName, const platform::KeychainAttributes& loginBinding) {
+    const bool refused =
+        lastSilentAnswer && lastSilentAnswer->itemName == itemName && lastSilentAnswer->loginBinding == loginBinding;
+    lastSilentAnswer.reset();
+    return refused;
+}
+
+std::optional<platform::plist::Dictionary> askKeyringOrPanel(const std::string& itemName,
+                                                             const std::optional<std::string>& title,
+                                                             const platform::plist::Array& credentialTypes,
+                                                             bool showPanel,
+                                                             const platform::KeychainAttributes& loginBinding) {
+    const bool storedLoginRefused = refusesTheLastSilentAnswer(itemName, loginBinding);
+    const auto request =
+        QBXKeyChainPassword::create(itemName, title, credentialTypes, showPanel, loginBinding, storedLoginRefused);
+    if (!request) return std::nullopt;
+    std::optional<platform::plist::Dictionary> answer = request->credentials();
+    if (answer && request->answeredFromKeychain()) lastSilentAnswer = SilentAnswer{itemName, loginBinding};
+    return answer;
+}
 
 std::string trimmedLowerCase(std::string_view text) {
     const auto isSpace = [](unsigned char character) { return std::isspace(character) != 0; };
@@ -54,9 +86,7 @@ platform::KeychainAttributes QBXPasswordPanel::loginBinding(const CredentialsDes
 std::optional<platform::plist::Dictionary> QBXPasswordPanel::credentialsForItem(
     const std::string& itemName, const std::optional<std::string>& title,
     const platform::plist::Array& credentialTypes, bool showPanel, const CredentialsDestination& destination) {
-    const auto request = QBXKeyChainPassword::create(itemName, title, credentialTypes, showPanel, loginBinding(destination));
-    if (!request) return std::nullopt;
-    return request->credentials();
+    return askKeyringOrPanel(itemName, title, credentialTypes, showPanel, loginBinding(destination));
 }
 
 std::optional<std::string> QBXPasswordPanel::passwordForItem(const std::string& itemName,
@@ -65,9 +95,7 @@ std::optional<std::string> QBXPasswordPanel::passwordForItem(const std::string& 
     platform::plist::Dictionary descriptor{
         {fieldsKey, platform::plist::Array{passwordField, passwordKind}}};
     if (text) descriptor.emplace(textKey, *text);
-    const auto request = QBXKeyChainPassword::create(itemName, title, {descriptor}, showPanel, {});
-    if (!request) return std::nullopt;
-    std::optional<platform::plist::Dictionary> answer = request->credentials();
+    std::optional<platform::plist::Dictionary> answer = askKeyringOrPanel(itemName, title, {descriptor}, showPanel, {});
     if (!answer) return std::nullopt;
     std::string password;
     if (const auto found = answer->find(passwordField); found != answer->end()) {

@@ -6,7 +6,9 @@
 namespace teleskiff {
 
 // The viewer's answer to the engine's requests for logins: each call is one
-// QBXKeyChainPassword request (keyring, then the panel when needed). Holds nothing itself.
+// QBXKeyChainPassword request (keyring, then the panel when needed). Holds nothing itself; each
+// asking thread remembers the stored login it was last given silently, so that the panel that
+// follows its refusal starts with "save in keychain" ticked.
 class QBXPasswordPanel : public CredentialsProvider {
 public:
     std::optional<platform::plist::Dictionary> credentialsForItem(const std::string& itemName,

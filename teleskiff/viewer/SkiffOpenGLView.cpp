@@ -32,9 +32,10 @@ using platform::InputEvent;
 using Type = InputEvent::Type;
 using CursorVisibility = SkiffWindow::CursorVisibility;
 
-// The renderer shows this text over the full-screen form.
-constexpr const char* invasiveExitHint = "Press CMD-CTRL-ESC to exit fullscreen";
-constexpr const char* exitHint = "Press CMD-f to exit fullscreen";
+// The renderer shows this text over the full-screen form, naming the keys the window takes for
+// the switch here: Super+F, or Ctrl+Esc when the keyboard is invasive.
+constexpr const char* invasiveExitHint = "Press Ctrl+Esc to exit fullscreen";
+constexpr const char* exitHint = "Press Super+F to exit fullscreen";
 
 // How long the pointer stays after it stopped over the view, in cursor mode 2: 0.9 s, as the
 // single-precision number the delay has always been held in.

@@ -5,6 +5,7 @@
 #include "PCEventManager.h"
 #include "SkiffOpenGLView.h"
 #include "SkiffWindowList.h"
+#include "WindowMenu.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -45,6 +46,7 @@ constexpr CommandItem commandItems[] = {
     {Command::smartZoom, "Smart Zoom", Qt::META | Qt::Key_Z, true},
     {Command::paste, "Paste", Qt::META | Qt::Key_V},
     {Command::quit, "Quit", Qt::META | Qt::Key_Q},
+    {Command::close, "Close", Qt::META | Qt::Key_W},
 };
 static_assert(std::size(commandItems) == SkiffWindow::commandCount);
 
@@ -110,6 +112,8 @@ void SkiffWindow::makeActions() {
         if (contentView_) contentView_->paste();
     });
     connect(&action(Command::quit), &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    // As the close button: the connection ends with its window.
+    connect(&action(Command::close), &QAction::triggered, this, [this] { close(); });
 }
 
 void SkiffWindow::makeMenuBar() {
@@ -127,7 +131,9 @@ void SkiffWindow::makeMenuBar() {
     addMenu("Edit", {Command::paste});
     addMenu("View",
             {Command::halfSize, Command::actualSize, Command::doubleSize, Command::toggleFullscreen, Command::smartZoom});
-    addMenu("Connection", {Command::sendCtrlAltDelete});
+    addMenu("Connection", {Command::sendCtrlAltDelete, Command::close});
+    auto* windows = new WindowMenu(bar->addMenu(QStringLiteral("Window")));
+    windows->setWindowList([] { return SkiffWindowList::shared().menuWindows(true); });
 }
 
 // The menu bar sits above the content, where the desktop's menu bar would be on a Mac.
@@ -227,6 +233,7 @@ bool SkiffWindow::validateMenuItem(Command command) const {
     case Command::toggleFullscreen:
     case Command::paste:
     case Command::quit:
+    case Command::close:
         return true;
     }
     return true;

@@ -22,7 +22,8 @@ namespace teleskiff {
 class PCEventManager;
 
 // The window of one remote connection, in one of two forms: a decorated, resizable window with a
-// menu bar of the connection's commands, or a frameless window over the whole primary screen.
+// menu bar of the connection's commands and a "Window" menu (the host list window first, then
+// the connection windows), or a frameless window over the whole primary screen.
 // It carries the settings its view reads (invasive keyboard, full-screen form, cursor mode),
 // decides which key combinations reach its commands and which go to the server, and carries out
 // the commands. The commands are actions with Super shortcuts, added to the window itself so
@@ -51,8 +52,9 @@ public:
         smartZoom,
         paste,
         quit,
+        close,
     };
-    static constexpr std::size_t commandCount = 8;
+    static constexpr std::size_t commandCount = 9;
 
     // The windowed form gives the view `contentRect` on the screen, with the menu bar above it;
     // the full-screen form covers `contentRect` (the primary screen's geometry). `preferences` holds "smartzoomenabled" and outlives the window.

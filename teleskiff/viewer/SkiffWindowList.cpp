@@ -1,5 +1,7 @@
 #include "SkiffWindowList.h"
 
+#include "SkiffWindow.h"
+
 #include <algorithm>
 
 namespace teleskiff {
@@ -8,6 +10,13 @@ SkiffWindowList& SkiffWindowList::shared() {
     // Never destroyed: windows may still leave it while the process's statics go.
     static SkiffWindowList* const list = new SkiffWindowList;
     return *list;
+}
+
+std::vector<QWidget*> SkiffWindowList::menuWindows(bool withHostList) const {
+    std::vector<QWidget*> listed;
+    if (withHostList && hostListWindow_) listed.push_back(hostListWindow_);
+    listed.insert(listed.end(), windows_.begin(), windows_.end());
+    return listed;
 }
 
 void SkiffWindowList::add(SkiffWindow* window) {

@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     ProcessStart::ignoreBrokenPipe();
     ProcessStart::seedRandomGenerator();
     ProcessStart::removeCacheFolder();
+    if (!ProcessStart::displayReachable()) {
+        std::fputs("Teleskiff: cannot connect to the display\n", stderr);
+        return EXIT_FAILURE;
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Teleskiff");

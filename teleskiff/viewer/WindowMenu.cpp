@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace teleskiff {
@@ -13,6 +14,22 @@ namespace {
 QString plainMenuText(const QString& title) {
     QString text = title;
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// The menu's own window keeps the keyboard until the menu has closed: the chosen window asks
+// for it once the event loop is free again.
+void bringForward(const QPointer<QWidget>& target) {
+    if (!target) return;
+    if (target->isMinimized()) {
+        target->showNormal();
+    } else if (!target->isVisible()) {
+        target->show();
+    }
+    target->raise();
+    target->activateWindow();
+    QTimer::singleShot(0, target, [target] {
+        if (target && !target->isActiveWindow()) target->activateWindow();
+    });
 }
 
 }  // namespace
@@ -35,12 +52,7 @@ void WindowMenu::update() {
         item->setCheckable(true);
         item->setChecked(window == QApplication::activeWindow());
         const QPointer<QWidget> target(window);
-        connect(item, &QAction::triggered, this, [target] {
-            if (!target) return;
-            if (target->isMinimized()) target->showNormal();
-            target->raise();
-            target->activateWindow();
-        });
+        connect(item, &QAction::triggered, this, [target] { bringForward(target); });
     }
 }
 

@@ -11,9 +11,11 @@ class QWidget;
 
 namespace teleskiff {
 
-// The host list window's "Window" menu: one item per open connection window, titled with the
-// window's title as plain text, which brings that window to the front. The connection windows
-// keep their own list; the menu asks for it each time it opens.
+// A "Window" menu: one item per window of the list it is given, titled with the window's title
+// as plain text and checked for the active window; choosing one shows that window (also one the
+// user closed), brings it to the front and gives it the keyboard. The list is asked for each
+// time the menu opens. The host list window's menu lists the connection windows; a connection
+// window's lists the host list window too.
 class WindowMenu : public QObject {
     Q_OBJECT
 

@@ -140,5 +140,34 @@ TEST(PresetFrameTest, KeepsTheLeftAndTopEdgesAndAddsTheDecorations) {
     EXPECT_EQ(Geometry::presetFrame(QRect(70, 90, 1024, 792), {512, 384}, menuBar), QRect(70, 90, 512, 408));
 }
 
+struct MoveCase {
+    const char* name;
+    QRect frame;
+    QRect available;
+    QRect moved;
+};
+
+void PrintTo(const MoveCase& value, std::ostream* out) { *out << value.name; }
+
+class MovedIntoTest : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(MovedIntoTest, TheFrameLiesWithinTheAvailableAreaAtItsOwnSize) {
+    EXPECT_EQ(Geometry::movedInto(GetParam().frame, GetParam().available), GetParam().moved);
+}
+
+// A 1600 x 1000 screen whose top 24 points a panel takes.
+constexpr QRect panelled(0, 24, 1600, 976);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MovedIntoTest,
+    testing::Values(MoveCase{"inside already: stays", QRect(50, 131, 640, 504), panelled, QRect(50, 131, 640, 504)},
+                    MoveCase{"double size past the bottom: up", QRect(50, 131, 1570, 976), panelled, QRect(30, 24, 1570, 976)},
+                    MoveCase{"past the right edge: left", QRect(1200, 100, 600, 400), panelled, QRect(1000, 100, 600, 400)},
+                    MoveCase{"above and left of the area: down and right", QRect(-40, 0, 300, 200), panelled,
+                             QRect(0, 24, 300, 200)},
+                    MoveCase{"longer than the area: at its top-left", QRect(300, 300, 1800, 1100), panelled,
+                             QRect(0, 24, 1800, 1100)}),
+    [](const testing::TestParamInfo<MoveCase>& info) { return std::to_string(info.index); });
+
 }  // namespace
 }  // namespace teleskiff

@@ -146,17 +146,15 @@ TEST_P(ModifierRecordTest, EventWithKeyCodeZeroChangesNothing) {
 
 TEST_P(ModifierRecordTest, SaveAndRestoreReleaseAndPressInBitOrderKeepingTheRecord) {
     auto manager = makeManager(GetParam());
-    const std::uint32_t commandKeysym = GetParam() == Server::mac ? 0xffe9 : 0xffe7;
-    manager->flagsChanged(flags(leftCommandKey, command));
-    manager->flagsChanged(flags(leftShiftKey, command | shift));
+    manager->flagsChanged(flags(leftControlKey, control));
+    manager->flagsChanged(flags(leftShiftKey, control | shift));
     keysSent();
 
     manager->saveState();
     manager->restoreState();
-    manager->flagsChanged(flags(leftShiftKey, command));
+    manager->flagsChanged(flags(leftShiftKey, control));
 
-    EXPECT_EQ(keysSent(), (std::vector<Key>{up(0xffe1), up(commandKeysym), down(0xffe1), down(commandKeysym),
-                                            up(0xffe1)}));
+    EXPECT_EQ(keysSent(), (std::vector<Key>{up(0xffe1), up(0xffe3), down(0xffe1), down(0xffe3), up(0xffe1)}));
 }
 
 TEST_P(ModifierRecordTest, ResetStateReleasesAndForgetsSoTheLocalReleaseSendsNothing) {
@@ -253,6 +251,63 @@ TEST_P(ModifierRecordTest, ModifierBitsBeyondTheKnownOnesHaveNoKey) {
     EXPECT_TRUE(log.contains("Unkown modifier flag: 24"));
 }
 
+// ---- Super and the window's shortcuts ---------------------------------------------------------------
+
+// The window's shortcuts take their keys before the manager sees them; Super, held for them,
+// must not reach the server on its own.
+TEST_P(ModifierRecordTest, SuperPressedAndReleasedAloneSendsNothing) {
+    auto manager = makeManager(GetParam());
+    manager->flagsChanged(flags(leftCommandKey, command));
+    manager->flagsChanged(flags(leftCommandKey, 0));
+    EXPECT_TRUE(keysSent().empty());
+    EXPECT_EQ(manager->remotemodifiermask(), 0u);
+}
+
+TEST_P(ModifierRecordTest, SuperGoesToTheServerWithTheFirstKeyThatDoes) {
+    auto manager = makeManager(GetParam());
+    const std::uint32_t superKeysym = GetParam() == Server::mac ? 0xffe9 : 0xffe7;
+    manager->flagsChanged(flags(leftCommandKey, command));
+    EXPECT_EQ(manager->remotemodifiermask(), command);
+    manager->keyDown(key(aKey, command, u"a", u"a"));
+    manager->keyDown(key(aKey, command, u"a", u"a"));
+    manager->flagsChanged(flags(leftCommandKey, 0));
+    EXPECT_EQ(keysSent(),
+              (std::vector<Key>{down(superKeysym), down(0x61), up(0x61), down(0x61), up(0x61), up(superKeysym)}));
+}
+
+TEST_P(ModifierRecordTest, SuperGoesToTheServerWithAButtonPress) {
+    auto manager = makeManager(GetParam());
+    manager->flagsChanged(flags(leftCommandKey, command));
+    InputEvent click;
+    click.type = Type::leftMouseDown;
+    click.modifierFlags = command;
+    click.locationX = 10;
+    click.locationY = 10;
+    manager->sendMouseEvent(click);
+    const std::vector<Message> messages = takeQueuedMessages(queue());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], (Message{4, 1, 0, 0, 0, 0, 0xff, GetParam() == Server::mac ? std::uint8_t{0xe9} : std::uint8_t{0xe7}}));
+    EXPECT_EQ(messages[1].at(0), 5);  // the PointerEvent after it
+}
+
+TEST_P(ModifierRecordTest, InvasiveWindowSendsSuperAtOnce) {
+    auto manager = makeManager(GetParam());
+    manager->setHoldsBackCommand(false);
+    const std::uint32_t superKeysym = GetParam() == Server::mac ? 0xffe9 : 0xffe7;
+    manager->flagsChanged(flags(leftCommandKey, command));
+    manager->flagsChanged(flags(leftCommandKey, 0));
+    EXPECT_EQ(keysSent(), (std::vector<Key>{down(superKeysym), up(superKeysym)}));
+}
+
+// The switch is the viewer's own, in an invasive window too.
+TEST_P(ModifierRecordTest, PCRightSuperTogglesWithoutReachingTheServer) {
+    auto manager = makePCManager();
+    manager->setHoldsBackCommand(GetParam() == Server::mac);
+    tapRightCommand(*manager);
+    EXPECT_TRUE(keysSent().empty());
+    EXPECT_TRUE(manager->localKeyInterpretation());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ModifierRecordTest, testing::Values(Server::mac, Server::pc),
                          [](const testing::TestParamInfo<Server>& info) {
                              return std::string(info.param == Server::mac ? "Mac" : "PC");
@@ -270,12 +325,15 @@ void PrintTo(const ModifierKeysymCase& value, std::ostream* stream) { *stream <<
 
 class ModifierKeysymTest : public KeyboardEventManagerTest, public testing::WithParamInterface<ModifierKeysymCase> {};
 
+// The modifier goes with a key (Super waits for one).
 TEST_P(ModifierKeysymTest, EachModifierKeyHasItsKeysymPerServer) {
     for (const Server server : {Server::mac, Server::pc}) {
         auto manager = makeManager(server);
         manager->flagsChanged(flags(GetParam().keyCode, GetParam().flag));
+        manager->keyDown(key(returnKey, GetParam().flag));
         const std::uint32_t expected = server == Server::mac ? GetParam().macKeysym : GetParam().pcKeysym;
-        EXPECT_EQ(keysSent(), std::vector<Key>{down(expected)}) << testing::PrintToString(server);
+        EXPECT_EQ(keysSent(), (std::vector<Key>{down(expected), down(0xff0d), up(0xff0d)}))
+            << testing::PrintToString(server);
         manager.reset();
         keysSent();
     }
@@ -317,7 +375,10 @@ TEST_P(MacKeyTest, KeyDownPressesAndReleasesTheTablesKeysym) {
     keysSent();
     manager->keyDown(key(GetParam().keyCode, held));
     manager->keyUp(key(GetParam().keyCode, held));
-    EXPECT_EQ(keysSent(), (std::vector<Key>{down(GetParam().keysym), up(GetParam().keysym)}));
+    // A held-back Super goes along with the key; only the key's own keysym counts here.
+    std::vector<Key> sent = keysSent();
+    std::erase_if(sent, [](const Key& sentKey) { return sentKey.keysym >= 0xffe1 && sentKey.keysym <= 0xffee; });
+    EXPECT_EQ(sent, (std::vector<Key>{down(GetParam().keysym), up(GetParam().keysym)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -470,12 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"LeftSuperDoesNot", {flags(leftCommandKey, command), flags(leftCommandKey, 0)}, {}}),
     [](const testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.name); });
 
-TEST_F(KeyboardEventManagerTest, PCRightSuperIsPressedOnTheServerWhileItToggles) {
-    auto manager = makePCManager();
-    tapRightCommand(*manager);
-    EXPECT_EQ(keysSent(), (std::vector<Key>{down(0xffe8), up(0xffe8)}));
-    EXPECT_TRUE(manager->localKeyInterpretation());
-}
+
 
 TEST_F(KeyboardEventManagerTest, PCLocalUnmodifiedCharacterGoesWithoutReleasingModifiers) {
     auto manager = makePCManager();

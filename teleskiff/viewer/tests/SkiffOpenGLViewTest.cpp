@@ -258,10 +258,10 @@ TEST_P(ContextAnnouncementTest, ResizeNotificationCarriesTheBoundsTheFormAndTheH
 INSTANTIATE_TEST_SUITE_P(
     Windows, ContextAnnouncementTest,
     testing::Values(
-        AnnouncementCase{"Windowed", Form::windowed, false, "Press CMD-f to exit fullscreen"},
-        AnnouncementCase{"WindowedInvasive", Form::windowed, true, "Press CMD-CTRL-ESC to exit fullscreen"},
-        AnnouncementCase{"FullScreen", Form::fullScreen, false, "Press CMD-f to exit fullscreen"},
-        AnnouncementCase{"FullScreenInvasive", Form::fullScreen, true, "Press CMD-CTRL-ESC to exit fullscreen"}),
+        AnnouncementCase{"Windowed", Form::windowed, false, "Press Super+F to exit fullscreen"},
+        AnnouncementCase{"WindowedInvasive", Form::windowed, true, "Press Ctrl+Esc to exit fullscreen"},
+        AnnouncementCase{"FullScreen", Form::fullScreen, false, "Press Super+F to exit fullscreen"},
+        AnnouncementCase{"FullScreenInvasive", Form::fullScreen, true, "Press Ctrl+Esc to exit fullscreen"}),
     [](const testing::TestParamInfo<AnnouncementCase>& info) { return std::string(info.param.name); });
 
 std::optional<RectangleValue> announcedBounds(const platform::plist::Value& info) {
