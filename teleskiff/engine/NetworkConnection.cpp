@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -38,6 +39,13 @@ constexpr int receiveBufferBytes = 90000;
 constexpr int queueLooksAtShutdown = 10;
 constexpr auto queuePauseAtShutdown = std::chrono::microseconds(100);
 constexpr std::int32_t versionWithoutSocks = 100400;
+
+// Why a host string did not connect, for the user.
+constexpr const char* unresolvedHostReason = "Could not resolve host";
+constexpr const char* noTunnelReason = "Could not create tunnel.";
+constexpr const char* noProxyReason = "Could not reach the SOCKS proxy";
+constexpr const char* proxyRefusedReason = "The SOCKS proxy refused the connection";
+constexpr const char* noSecureChannelReason = "Could not make a secure connection";
 
 // Only TCP has Nagle's algorithm to turn off; a transport given another kind of stream socket
 // (one end of a local socket pair) leaves it as it is.
@@ -134,7 +142,9 @@ bool NetworkConnection::connectToHost(const std::string& host, const std::string
 // A connection whose socket options failed is made all the same (status 1): the addresses left
 // must not open a second one.
 bool NetworkConnection::connectToHostName(const std::string& host, const std::string& securityType) {
-    for (const SocketAddress& address : SocketAddress::resolve(host, port_)) {
+    const std::vector<SocketAddress> addresses = SocketAddress::resolve(host, port_);
+    if (addresses.empty()) failureReason_ = unresolvedHostReason;
+    for (const SocketAddress& address : addresses) {
         if (connectToAddress(address, securityType, host)) return true;
         if (isConnected()) return false;
     }
@@ -164,6 +174,7 @@ bool NetworkConnection::connectThroughTunnel(const std::string& host, const Dict
         }
     }
     releaseTunnel();
+    failureReason_ = noTunnelReason;
     return false;
 }
 
@@ -191,21 +202,27 @@ bool NetworkConnection::connectToAddress(const SocketAddress& address, const std
     OwnedSocket socket;
     if (proxy) {
         const auto proxyAddresses = SocketAddress::resolve(proxy->host, proxy->port);
-        if (proxyAddresses.empty()) return false;
+        if (proxyAddresses.empty()) return failBecause(noProxyReason);
         socket = connectBefore(proxyAddresses.front(), deadline);
-        if (!socket.valid() || !SocksClient(*proxy).connectThrough(socket.get(), address, deadline)) return false;
+        if (!socket.valid()) return failBecause(noProxyReason);
+        if (!SocksClient(*proxy).connectThrough(socket.get(), address, deadline)) return failBecause(proxyRefusedReason);
     } else {
         socket = connectBefore(address, deadline);
-        if (!socket.valid()) return false;
+        if (!socket.valid()) return failBecause(std::generic_category().message(errno));
     }
     std::unique_ptr<TlsChannel> channel;
     if (useSsl) {
         channel = TlsChannel::establish(socket.get(), peerName, deadline);
-        if (!channel) return false;
+        if (!channel) return failBecause(noSecureChannelReason);
     }
     adoptSocket(socket.release(), std::move(channel));
     updateStatus(ConnectionStatus::connected, "Connected.");
     return setSocketOptions();
+}
+
+bool NetworkConnection::failBecause(std::string reason) {
+    failureReason_ = std::move(reason);
+    return false;
 }
 
 // Loopback destinations never go through the proxy: the SSH tunnel's end is on 127.0.0.1, and a

@@ -61,6 +61,10 @@ public:
     // True with status 1 "Connected to <host>", false with status -4 "Could not connect to
     // <hosts>" (every host string, joined by ", ").
     bool connectWithSettings(const platform::plist::Dictionary& settings);
+    // Why the host strings did not connect, in words for the user ("Connection refused", "Could
+    // not resolve host", "Could not create tunnel."): the reason of the last failure that had one;
+    // empty when none had. On the connection thread, after connectWithSettings.
+    const std::string& failureReason() const { return failureReason_; }
 
     // One attempt on one socket address, within 5 seconds for the TCP connection, the proxy's
     // negotiation and the TLS handshake together. `peerName` is the host string the address came
@@ -129,6 +133,8 @@ private:
     static bool wakeUpAllowed();
     std::optional<SocksProxy> proxyFor(const SocketAddress& target);
     void adoptSocket(int fd, std::unique_ptr<TlsChannel> channel);
+    // Keeps the reason of a failed attempt; always false.
+    bool failBecause(std::string reason);
     void closeSocket();
     std::string everyHost() const;
 
@@ -136,6 +142,7 @@ private:
     const std::uint16_t port_ = 0;
     const std::string acceptedPeer_;  // numeric address of a reverse connection's server
     std::set<std::string> failedAddresses_;  // SocketAddress::identity() of every address tried
+    std::string failureReason_;
     std::unique_ptr<TlsChannel> tlsChannel_;
     std::atomic<bool> shutdownClaimed_{false};
     std::chrono::milliseconds wakeUpPause_{std::chrono::seconds(6)};

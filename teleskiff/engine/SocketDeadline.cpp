@@ -29,10 +29,18 @@ OwnedSocket connectBefore(const SocketAddress& address, Deadline deadline) {
     if (::connect(socket.get(), address.get(), address.length()) != 0 && errno != EINPROGRESS && errno != EINTR) {
         return {};
     }
-    if (!waitForSocket(socket.get(), POLLOUT, deadline)) return {};
+    if (!waitForSocket(socket.get(), POLLOUT, deadline)) {
+        errno = ETIMEDOUT;
+        return {};
+    }
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return {};
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return {};
+    if (error != 0) {
+        // The caller tells the user why: the connection's own error, not the query's.
+        errno = error;
+        return {};
+    }
     // POLLOUT with no pending error can still come before the handshake ends; only a peer
     // address proves the connection stands.
     sockaddr_storage peer{};

@@ -21,7 +21,7 @@ int millisecondsUntil(Deadline deadline);
 bool waitForSocket(int fd, short events, Deadline deadline);
 
 // A non-blocking TCP socket connected to `address` before the deadline; invalid when the
-// connection is refused, fails, or is not made in time.
+// connection is refused, fails, or is not made in time, with errno saying why.
 OwnedSocket connectBefore(const SocketAddress& address, Deadline deadline);
 
 // All `size` bytes sent, or received, before the deadline on a non-blocking socket. Sends never

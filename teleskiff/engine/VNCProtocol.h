@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -69,6 +70,19 @@ public:
     // and "QBXConnectionException" set to "QBXAuthenticationException" when the server refused
     // the login (removed after any other failure). No exception leaves it.
     bool setupProtocol();
+
+    // The reason of the failure that the user's cancelling the credentials request makes.
+    static constexpr const char* userCancelledReason = "VNCClient start: User cancled login";
+
+    // How a failed handshake ended: the exception's kind and reason, and the reason a 3.8
+    // server gave when it refused the security exchange (empty when it gave none). Nothing
+    // after a handshake that succeeded or has not run.
+    struct HandshakeFailure {
+        std::string kind;
+        std::string reason;
+        std::string serverReason;
+    };
+    const std::optional<HandshakeFailure>& handshakeFailure() const { return handshakeFailure_; }
 
     // "Generic", "Mac (Tiger)" or "Mac (Leopard)", as the handshake recognised the server.
     const std::string& serverType() const { return serverType_; }
@@ -185,6 +199,8 @@ private:
     client* client_;
     EngineApplication& application_;
     std::uint32_t shader_ = 0;
+    std::optional<HandshakeFailure> handshakeFailure_;
+    std::string serverFailureReason_;
     platform::ConditionLock backgroundThreadLock_{0};  // 0: no update thread, 1: starting, 2: running
     std::thread backgroundThread_;
     struct protocol protocol_;

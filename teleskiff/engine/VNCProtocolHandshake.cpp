@@ -87,6 +87,7 @@ bool VNCProtocol::setupProtocol() {
 
 void VNCProtocol::recordFailure(const std::string& name, const std::string& reason) {
     ENGINE_LOG("Caught %s: %s", name.c_str(), reason.c_str());
+    handshakeFailure_ = HandshakeFailure{name, reason, serverFailureReason_};
     settingsDictionary_->erase(HostSettingsKeys::silentLogin);
     if (name == QBXAuthenticationException::kindName) {
         settingsDictionary_->insert_or_assign(HostSettingsKeys::connectionException,
@@ -196,7 +197,7 @@ std::int32_t VNCProtocol::requestCredentials(const Array& descriptors, const Pro
     std::optional<Dictionary> given =
         application_.credentialsForItem(hostName == settings.end() ? "" : hostName->second.toString(), std::nullopt,
                                         descriptors, !settings.contains(HostSettingsKeys::silentLogin), destination);
-    if (!given) fail("VNCClient start: User cancled login");
+    if (!given) fail(userCancelledReason);
     answer = std::move(*given);
 
     const auto protocolName = answer.find(CredentialsProvider::answerProtocolKey);
@@ -288,6 +289,7 @@ void VNCProtocol::readSecurityResult() {
                 if (!readExactly(reason.data(), static_cast<std::int32_t>(reasonLength)))
                     failWithLabel("3.8 reason read error", "VNCProtocol::readSecurityResult");
                 ENGINE_LOG("3.8 Server told us that the Connection Failed due:%s", reason.c_str());
+                serverFailureReason_ = reason;
             }
         } catch (const EngineException& failure) {
             ENGINE_LOG("Caught %s: %s", failure.name().c_str(), failure.reason().c_str());

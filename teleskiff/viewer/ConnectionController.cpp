@@ -1,5 +1,6 @@
 #include "ConnectionController.h"
 
+#include "ConnectionFailure.h"
 #include "EngineLog.h"
 #include "InputManagerChoice.h"
 #include "LiveConnectionControllers.h"
@@ -133,8 +134,21 @@ ConnectionController::~ConnectionController() {
     *statusMirroring_ = false;
     if (hostListEntry_) {
         hostListEntry_->setValue(PreferenceKeys::connectionStatus, Value());
-        hostListEntry_->setValue(PreferenceKeys::connectionStatusText, closedText);
+        hostListEntry_->setValue(PreferenceKeys::connectionStatusText, failureText_.value_or(closedText));
     }
+    // A window that was open showed how far the connection went.
+    if (failureText_ && !currentWindowType_) announceFailure();
+}
+
+void ConnectionController::announceFailure() const {
+    platform::NotificationCenter::defaultCenter().post(
+        QBXConnectionDidFailNotification, this,
+        Dictionary{{failedHostNameKey, hostName()}, {failureReasonKey, *failureText_}});
+}
+
+void ConnectionController::setFailure(std::optional<std::string> text) {
+    const std::lock_guard<std::mutex> guard(engineObjectsLock_);
+    failureText_ = ended_ ? std::nullopt : std::move(text);
 }
 
 void ConnectionController::disconnect() {
@@ -142,6 +156,7 @@ void ConnectionController::disconnect() {
     {
         const std::lock_guard<std::mutex> guard(engineObjectsLock_);
         ended_ = true;
+        failureText_.reset();
         connection = networkConnection_;
     }
     endedChanged_.notify_all();
@@ -228,7 +243,10 @@ void ConnectionController::makeAttempts() {
         const std::shared_ptr<NetworkConnection> connection = networkConnection();
         const std::shared_ptr<SkiffScreen> framebuffer = screen();
         connection->setCredentialsProvider(&application_);
-        if (!connection->connectWithSettings(*hostSettingsDictionary_)) return;
+        if (!connection->connectWithSettings(*hostSettingsDictionary_)) {
+            setFailure(ConnectionFailure::ofConnect(connection->failureReason(), connection->hostNames()));
+            return;
+        }
         {
             // Ended while it connected: disconnect() may have found the transport unconnected.
             const std::lock_guard<std::mutex> guard(engineObjectsLock_);
@@ -246,6 +264,7 @@ void ConnectionController::makeAttempts() {
             continue;
         }
         if (protocol->setupProtocol()) {
+            setFailure(std::nullopt);
             setCurrentHostType(protocol->serverType());
             platform::runOnMain(
                 [this] {
@@ -257,6 +276,7 @@ void ConnectionController::makeAttempts() {
             showConnectionLost();
             return;
         }
+        if (const auto& failure = protocol->handshakeFailure()) setFailure(ConnectionFailure::ofHandshake(*failure));
         protocol.reset();
         // An accepted socket is closed with its first transport: it is never tried again.
         retry = loginWasRejected() && attempt < maximumAttempts && !reverseConnection_;

@@ -67,6 +67,12 @@ public:
     static constexpr const char* closedText = "Closed.";
     // Over the last picture of a connection that ended without the user's asking.
     static constexpr const char* connectionLostText = "Connection lost.";
+    // Posted on the main thread by the clean-up of a connection that failed before it showed a
+    // window (not one the user or the program ended): the user info holds the host's name and
+    // why it failed, as the host list entry shows it.
+    static constexpr const char* QBXConnectionDidFailNotification = "QBXConnectionDidFailNotification";
+    static constexpr const char* failedHostNameKey = "hostname";
+    static constexpr const char* failureReasonKey = "reason";
 
     // A controller for `hostSettings` (a copy of a host list entry with the connection's own
     // keys), which writes its status into `hostListEntry` (none for a reverse connection). With
@@ -88,7 +94,8 @@ public:
                                                        const platform::plist::Value& connectionType);
 
     // The clean-up: disconnect, then let go of view, window, renderer, input manager, transport
-    // and framebuffer, and mark the entry "Closed.". Main thread.
+    // and framebuffer, and mark the entry "Closed." or, after a failure, with its reason (and
+    // announce the failure). Main thread.
     ~ConnectionController();
     ConnectionController(const ConnectionController&) = delete;
     ConnectionController& operator=(const ConnectionController&) = delete;
@@ -131,6 +138,9 @@ private:
 
     void makeAttempts();
     bool loginWasRejected() const;
+    // The reason the last attempt failed, or none: kept unless the connection was ended.
+    void setFailure(std::optional<std::string> text);
+    void announceFailure() const;
     std::unique_ptr<NetworkConnection> makeTransport();
     void observe(NetworkConnection& connection, SkiffScreen& screen);
     void connectionStatusDidChange(const platform::Notification& notification);
@@ -164,6 +174,7 @@ private:
     std::shared_ptr<SkiffScreen> screenObject_;
     bool ended_ = false;
     std::condition_variable endedChanged_;
+    std::optional<std::string> failureText_;
     std::atomic<std::thread::id> connectionThread_{};
 
     mutable std::mutex hostTypeLock_;

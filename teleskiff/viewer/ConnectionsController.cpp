@@ -3,6 +3,7 @@
 #include "Beeper.h"
 #include "ConnectionController.h"
 #include "ConnectionEngineApplication.h"
+#include "ConnectionFailure.h"
 #include "Defaults.h"
 #include "EngineLog.h"
 #include "HostListWindow.h"
@@ -13,6 +14,7 @@
 #include "MainThread.h"
 #include "NotificationCenter.h"
 #include "PreferenceKeys.h"
+#include "QBXAlertPresenter.h"
 #include "QBXCrashReporter.h"
 #include "QBXDragArrayController.h"
 #include "QBXPanelWindow.h"
@@ -112,6 +114,14 @@ ConnectionsController::ConnectionsController(MainInterface& interface, platform:
     setPreferenceHandler(PreferenceKeys::allowReversePortMapping, [this] { setupPortmapper(); });
     observePortMapper();
     connectIncomingConnectionPanel();
+    observers_.emplace_back(platform::NotificationCenter::defaultCenter(),
+                            ConnectionController::QBXConnectionDidFailNotification, nullptr,
+                            [this](const platform::Notification& notification) {
+                                const Value* host = notification.userInfo.find(ConnectionController::failedHostNameKey);
+                                const Value* reason = notification.userInfo.find(ConnectionController::failureReasonKey);
+                                connectionDidFail(host != nullptr ? host->toString() : std::string(),
+                                                  reason != nullptr ? reason->toString() : std::string());
+                            });
 }
 
 ConnectionsController::~ConnectionsController() = default;
@@ -244,6 +254,16 @@ void ConnectionsController::connectToHostDictionary(const HostEntryHandle& entry
     }
     // The thread holds the only reference from here on.
     ConnectionController::startConnectionThread(std::move(controller));
+}
+
+void ConnectionsController::connectionDidFail(const std::string& hostName, const std::string& reason) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, hostName, reason] {
+            alerts_.runModal(QBXAlert{QString::fromStdString(ConnectionFailure::alertTitle(hostName)),
+                                      QString::fromStdString(reason), {tr("OK")}});
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- discovery --------------------------------------------------------------------------------

@@ -124,6 +124,9 @@ public:
     void connectToHostDictionary(const HostEntryHandle& entry, bool silentLogin);
     // Discovery found the server of `entry`: connects it when its autoconnect action says so.
     void bonjourNotification(const HostEntryHandle& entry);
+    // A connection failed before it showed a window: an alert says why, once the event loop
+    // is free (the failure is announced from the connection's clean-up).
+    void connectionDidFail(const std::string& hostName, const std::string& reason);
 
     // Opens or closes the listener as "allowreverseconnection" says (a changed port takes
     // effect after switching off and on), then setupPortmapper.

@@ -159,6 +159,47 @@ TEST_F(NetworkConnectionTest, EndOfTheListIsReportedWithEveryHost) {
     EXPECT_EQ(connection->clientstruct()->connectionstatus.load(), ConnectionStatus::ended);
 }
 
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> hosts;
+    const char* securityType;
+    bool refusingPort;  // else a port where an RFB server answers
+    const char* reason;
+    const char* sshoptions = nullptr;
+};
+
+void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.name; }
+
+class FailureReasonTest : public NetworkConnectionTest, public testing::WithParamInterface<FailureCase> {};
+
+// A name with an empty label is refused by the resolver itself: no name server is asked.
+TEST_P(FailureReasonTest, SaysWhyInTheUsersWords) {
+    const FailureCase& failure = GetParam();
+    const UniqueFd refusing = platform::testpeers::bindLoopbackSocket(0);
+    BannerListener listener("127.0.0.1", 0);
+    const std::uint16_t port = failure.refusingPort ? platform::testpeers::boundPort(refusing.get()) : listener.port();
+    auto connection = NetworkConnection::withHosts(failure.hosts, port);
+    platform::plist::Dictionary settings = TestPreferences::hostSettings(failure.securityType);
+    if (failure.sshoptions != nullptr) {
+        settings.insert_or_assign("sshoptions", std::string(failure.sshoptions) + " -p " + std::to_string(port));
+    }
+
+    EXPECT_FALSE(connection->connectWithSettings(settings));
+
+    EXPECT_EQ(connection->failureReason(), failure.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureReasonTest,
+    testing::Values(FailureCase{"Refused", {"127.0.0.1"}, "None", true, "Connection refused"},
+                    FailureCase{"Unresolvable", {"nowhere..invalid"}, "None", true, "Could not resolve host"},
+                    FailureCase{"RefusedThenUnresolvable", {"127.0.0.1", "nowhere..invalid"}, "None", true,
+                                "Could not resolve host"},
+                    FailureCase{"NoTls", {"127.0.0.1"}, "SSL", false, "Could not make a secure connection"},
+                    FailureCase{"NoSshServer", {"127.0.0.1"}, "SSH", true, "Could not create tunnel.",
+                                "-F /dev/null -o BatchMode=yes"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
 // The SSL handshake fails on a server that answers with RFB instead of TLS, so the name
 // "localhost" is taken up after the literal; its 127.0.0.1 was tried already and must not be
 // connected to again.

@@ -64,7 +64,7 @@ TEST_F(ConnectionAttemptPeerTest, TwoRejectedLoginsThenTheRightOneReachTheReadLo
     endAndWait(controller);
 }
 
-TEST_F(ConnectionAttemptPeerTest, ThreeRejectedLoginsEndTheThreadAfterTheThird) {
+TEST_F(ConnectionAttemptPeerTest, ThreeRejectedLoginsEndTheThreadAfterTheThirdWithTheServersReason) {
     XvncWithPassword xvnc(scratch.path(), "640x480");
     for (int answer = 0; answer < 3; ++answer) application.answerWithPassword("wrong");
     // A fourth attempt would get in with this one.
@@ -74,10 +74,10 @@ TEST_F(ConnectionAttemptPeerTest, ThreeRejectedLoginsEndTheThreadAfterTheThird) 
 
     ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
     EXPECT_EQ(application.requests().size(), 3U);
-    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value("Authentication failed (Authentication failure)"));
 }
 
-TEST_F(ConnectionAttemptPeerTest, ClosedPortIsOneAttemptWithTheTransportsFailureShown) {
+TEST_F(ConnectionAttemptPeerTest, ClosedPortIsOneAttemptWithTheTransportsFailureAndItsReasonShown) {
     const std::uint16_t closedPort = platform::testpeers::freeLoopbackPort();
     const StatusTextLog statuses(entry);
 
@@ -87,7 +87,7 @@ TEST_F(ConnectionAttemptPeerTest, ClosedPortIsOneAttemptWithTheTransportsFailure
     EXPECT_EQ(std::count(statuses.texts().begin(), statuses.texts().end(), "Trying 127.0.0.1..."), 1);
     EXPECT_TRUE(statuses.showed("Could not connect to 127.0.0.1")) << testing::PrintToString(statuses.texts());
     EXPECT_TRUE(application.requests().empty());
-    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value("Connection refused"));
 }
 
 TEST_F(ConnectionAttemptPeerTest, ServerThatGoesAwayLeavesTheEntryClosedWithoutAStatus) {

@@ -1,8 +1,10 @@
 #include "ConnectionWindowHarness.h"
 
 #include "EventLoopWait.h"
+#include "XTestInput.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -78,6 +80,43 @@ bool activateOtherWindow(QWidget& other) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     other.setGeometry(screen.right() - 300, screen.bottom() - 200, 200, 100);
     return showAndFocus(other, nullptr);
+}
+
+namespace {
+
+class MoveCounter : public QObject {
+public:
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) ++moves;
+        return false;
+    }
+};
+
+}  // namespace
+
+bool parkPointer(platform::XTestInput& input) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget parking(nullptr, Qt::FramelessWindowHint);
+    parking.setAttribute(Qt::WA_ShowWithoutActivating);
+    parking.setMouseTracking(true);
+    parking.setGeometry(screen.right() - 20, screen.bottom() - 20, 20, 20);
+    MoveCounter counter;
+    parking.installEventFilter(&counter);
+    parking.show();
+    if (!platform::spinEventLoopUntil(
+            [&] { return parking.windowHandle() != nullptr && parking.windowHandle()->isExposed(); }))
+        return false;
+    // Two places in turn: one of them differs from wherever the pointer was.
+    int step = 0;
+    return platform::spinEventLoopUntil([&] {
+        if (counter.moves > 0) return true;
+        const QPoint place = parking.mapToGlobal(QPoint(5 + 10 * (step++ % 2), 10));
+        input.movePointer(place.x(), place.y());
+        return false;
+    });
 }
 
 }  // namespace teleskiff

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class XTestInput;
+}
+
 namespace teleskiff {
 
 // A connection window with its view, driven as the connection controller drives them: it is the
@@ -69,5 +73,10 @@ private:
 
 // Shows a plain window away from the connection window and gives it the focus.
 bool activateOtherWindow(QWidget& other);
+
+// Qt drops a pointer move to the place where it last saw the pointer, so a case that moves to
+// where the case before left it would see no move at all. This rests the pointer on a small
+// window of its own in the screen's corner until Qt has seen it there; false when Qt never did.
+bool parkPointer(platform::XTestInput& input);
 
 }  // namespace teleskiff

@@ -20,7 +20,6 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -48,7 +47,10 @@ class SkiffOpenGLViewTest : public testing::Test {
 protected:
     void TearDown() override { NSCursorHideAddition::unhideForSure(); }
 
+    // Wherever the case before left the pointer, each move of this one into the view is a
+    // move Qt reports.
     void start(ConnectionWindowHarness::Settings settings) {
+        ASSERT_TRUE(parkPointer(input_));
         harness_.emplace(settings);
         harness_->view().setDelegate(&manager_);
         resizes_.emplace(QBXContextDidResizeNotification, &view().openGLContext());
@@ -183,12 +185,13 @@ TEST_F(SkiffOpenGLViewTest, CursorMode1HidesThePointerAgainWhenTheFocusComesBack
     EXPECT_TRUE(pointerShows(true));
 }
 
+// The pause is the view's timer: the pointer is hidden once it has fired, and each move starts
+// it again.
 TEST_F(SkiffOpenGLViewTest, CursorMode2HidesThePointerAfterAPauseAndShowsItOnTheNextMove) {
     start({.cursor = CursorVisibility::hiddenAfterPause});
-    const auto started = std::chrono::steady_clock::now();
     movePointerInView(50, 50);
     ASSERT_TRUE(pointerShows(true));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    EXPECT_FALSE(view().isMouseHideTimerRunning());
     movePointerInView(70, 50);
     ASSERT_TRUE(pointerShows(false));
     EXPECT_TRUE(view().isMouseHideTimerRunning());

@@ -67,7 +67,7 @@ TEST_F(SkiffWindowTest, WindowedFormIsDecoratedWithTheViewAtTheContentRectangleB
     ASSERT_TRUE(window().menuBar()->isVisible());
     QStringList menus;
     for (QAction* menu : window().menuBar()->actions()) menus << menu->text();
-    EXPECT_EQ(menus, (QStringList{"Teleskiff", "Edit", "View", "Connection"}));
+    EXPECT_EQ(menus, (QStringList{"Teleskiff", "Edit", "View", "Connection", "Window"}));
     EXPECT_EQ(harness_->view().size(), QSize(480, 320));
     EXPECT_EQ(harness_->view().mapToGlobal(QPoint(0, 0)), ConnectionWindowHarness::windowedOrigin);
 }
@@ -253,7 +253,9 @@ TEST_F(SkiffWindowTest, OpenWindowsAreListedUntilTheyClose) {
     platform::Defaults preferences("Teleskiff", folder.path());
     SkiffWindowList& list = SkiffWindowList::shared();
     int changes = 0;
-    QObject::connect(&list, &SkiffWindowList::changed, [&] { ++changes; });
+    // The list outlives the test: the count must stop with it.
+    const QObject counting;
+    QObject::connect(&list, &SkiffWindowList::changed, &counting, [&] { ++changes; });
 
     QPointer<SkiffWindow> first = new SkiffWindow(Form::windowed, QRect(10, 30, 200, 100), preferences);
     QPointer<SkiffWindow> second = new SkiffWindow(Form::fullScreen, QRect(0, 0, 1920, 1080), preferences);
