@@ -12,6 +12,7 @@
 #include "PreferenceKeys.h"
 #include "ProgramSearch.h"
 #include "SkiffOpenGLView.h"
+#include "SkiffWindow.h"
 #include "XDisplayClients.h"
 #include "XTestInput.h"
 #include "WindowPixels.h"
@@ -170,6 +171,27 @@ TEST_P(ConnectionEndToEndPeerTest, TypedTextArrivesAtTheServer) {
 
     EXPECT_TRUE(waitUntil([&] { return appearsInOrder({"+a", "-a", "+b", "-b"}, keysArrived()); }))
         << contentsOf(xev_);
+}
+
+// The window's shortcuts (Super+1, Super+F) and the right Super alone (the PC handling's switch
+// between local and remote keys) are the viewer's own: not even the Super key reaches the server.
+TEST_P(ConnectionEndToEndPeerTest, SuperShortcutsAndTheRightSuperLeaveNoKeyOnTheServer) {
+    watchKeys();
+    platform::XTestInput input;
+    input.chord({input.keyCodeOf("LWIN"), input.keyCodeOf("AE01")});
+    input.chord({input.keyCodeOf("RWIN")});
+    input.chord({input.keyCodeOf("LWIN"), input.keyCodeOf("AC04")});
+    ASSERT_TRUE(waitUntil([&] {
+        const std::shared_ptr<ConnectionController> controller = controller_.lock();
+        return controller && controller->window() != nullptr && controller->window()->isFullScreenWindow() &&
+               viewHasFocus();
+    }));
+
+    local_->run({"xdotool", "type", "--delay", "20", "ab"});
+
+    ASSERT_TRUE(waitUntil([&] { return appearsInOrder({"+a", "-a", "+b", "-b"}, keysArrived()); }))
+        << contentsOf(xev_);
+    EXPECT_EQ(keysArrived(), (std::vector<std::string>{"+a", "-a", "+b", "-b"})) << contentsOf(xev_);
 }
 
 TEST_P(ConnectionEndToEndPeerTest, ClickLandsOnTheFramebufferPixelUnderThePointer) {

@@ -4,9 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
 
 namespace teleskiff {
 namespace {
@@ -190,6 +194,110 @@ TEST_F(CredentialsPanelTest, OkWithSaveAndNothingChangedWritesNothing) {
     EXPECT_EQ(asker.answer(), (Dictionary{{"Password", "same"}, {"Protocol", "VNC Password"}}));
     EXPECT_NE(session->searchFromOutside(service()).find("attribute.marker = untouched"), std::string::npos);
 }
+
+// ---- answering from the keyboard ----------------------------------------------------------------
+
+void pressKey(QWidget* widget, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+TEST_F(CredentialsPanelTest, ReturnInTheFieldAnswersAsOkDoes) {
+    CredentialsAsker asker = askOnWorker({vncPassword()}, true);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+    typeInto(inputField(panel, "Password"), "typed");
+
+    pressKey(inputField(panel, "Password"), Qt::Key_Return);
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(asker.answer(), (Dictionary{{"Password", "typed"}, {"Protocol", "VNC Password"}}));
+}
+
+struct CancelCase {
+    const char* name;
+    std::function<void(QBXPanelWindow*)> cancel;
+};
+
+void PrintTo(const CancelCase& value, std::ostream* out) { *out << value.name; }
+
+class CancelledPanel : public CredentialsPanelTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledPanel, GivesNothingAndLeavesTheKeyring) {
+    storeForHome("Password=old");
+    CredentialsAsker asker = askOnWorker({vncPassword()}, true);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+    retype(inputField(panel, "Password"), "typed-but-cancelled");
+    panel->saveToKeyChainButton()->setChecked(true);
+
+    GetParam().cancel(panel);
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(asker.answer(), std::nullopt);
+    EXPECT_EQ(storedData(), "Password=old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CancelledPanel,
+    ::testing::Values(CancelCase{"EscapeInTheField",
+                                 [](QBXPanelWindow* panel) { pressKey(inputField(panel, "Password"), Qt::Key_Escape); }},
+                      CancelCase{"CancelButton", [](QBXPanelWindow* panel) { panel->cancelButton()->click(); }},
+                      CancelCase{"ReturnOnTheFocusedCancelButton",
+                                 [](QBXPanelWindow* panel) {
+                                     panel->cancelButton()->setFocus();
+                                     pressKey(panel->cancelButton(), Qt::Key_Return);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a stored login that no longer works ----------------------------------------------------------
+
+struct RetryCase {
+    const char* name;
+    bool firstSilent;                 // the first request may use the stored login without asking
+    CredentialsDestination second;    // where the second request's login goes
+    bool saveTicked;
+};
+
+void PrintTo(const RetryCase& value, std::ostream* out) { *out << value.name; }
+
+class SecondRequestOfAThread : public CredentialsPanelTest, public ::testing::WithParamInterface<RetryCase> {};
+
+// A connection asks again on its own thread only when the login it was given was refused.
+TEST_P(SecondRequestOfAThread, TicksSaveWhenTheStoredLoginItWasGivenSilentlyWasRefused) {
+    storeForHome("Password=stale");
+    const RetryCase& retry = GetParam();
+    CredentialsAsker asker([&] {
+        const Array types{vncPassword()};
+        const Answer first = provider.credentialsForItem(item, std::nullopt, types, !retry.firstSilent, home());
+        if (!first) return first;
+        return provider.credentialsForItem(item, std::nullopt, types, true, retry.second);
+    });
+    if (!retry.firstSilent) {
+        QBXPanelWindow* first = waitForPanel();
+        ASSERT_NE(first, nullptr);
+        first->okButton()->click();
+        ASSERT_TRUE(processEventsUntil([] { return visiblePanel() == nullptr; }));
+    }
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->saveToKeyChainButton()->isChecked(), retry.saveTicked);
+
+    retype(inputField(panel, "Password"), "fresh");
+    panel->okButton()->click();
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(storedData(), retry.saveTicked ? "Password=fresh" : "Password=stale");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecondRequestOfAThread,
+    ::testing::Values(RetryCase{"AfterTheSilentStoredLogin", true, home(), true},
+                      RetryCase{"AfterAnAnswerFromThePanel", false, home(), false},
+                      RetryCase{"ForAnotherDestination", true, {"192.0.2.10, 192.0.2.11", 5901}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class BadStoredData : public CredentialsPanelTest, public ::testing::WithParamInterface<std::string> {};
 

@@ -1,0 +1,216 @@
+// The program's windows as a user moves between them, on the test's own Xvfb (no window
+// manager): the host list's "Window" menu with two connections open, the host list shown again
+// from a connection window's own "Window" menu, the host list's closing, and the connection
+// window's Close command. The servers are Xvnc without a password.
+
+#include "ConnectionTestSupport.h"
+#include "ConnectionsController.h"
+#include "CountingBeeper.h"
+#include "HostListWindow.h"
+#include "LiveConnectionControllers.h"
+#include "MainInterface.h"
+#include "PreferenceKeys.h"
+#include "ProgramSearch.h"
+#include "QBXDragArrayController.h"
+#include "RecordingEngineApplication.h"
+#include "ScratchFolder.h"
+#include "ScriptedAlertPresenter.h"
+#include "SkiffOpenGLView.h"
+#include "SkiffWindow.h"
+#include "SkiffWindowList.h"
+#include "XTestInput.h"
+#include "XvncServer.h"
+
+#include "ui_HostListWindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace teleskiff {
+namespace {
+
+using platform::plist::Value;
+
+QStringList titlesOf(QMenu* menu) {
+    emit menu->aboutToShow();
+    QStringList titles;
+    for (const QAction* item : menu->actions()) titles << item->text();
+    return titles;
+}
+
+QAction* itemTitled(QMenu* menu, const QString& title) {
+    emit menu->aboutToShow();
+    for (QAction* item : menu->actions()) {
+        if (item->text() == title) return item;
+    }
+    return nullptr;
+}
+
+// The "Window" menu of a windowed connection window's menu bar.
+QMenu* windowMenuOf(SkiffWindow* window) {
+    for (QAction* menu : window->menuBar()->actions()) {
+        if (menu->text() == "Window") return menu->menu();
+    }
+    return nullptr;
+}
+
+SkiffWindow* connectionWindowTitled(const QString& title) {
+    for (SkiffWindow* window : SkiffWindowList::shared().windows()) {
+        if (window->windowTitle() == title && window->isVisible()) return window;
+    }
+    return nullptr;
+}
+
+// Runs the event loop as the program does, does `action` in it and tells whether the program
+// then quits by itself: 0 once it did, `stillRunning` when a minute passed first.
+constexpr int stillRunning = 7;
+int quitStatusAfter(const std::function<void()>& action) {
+    QTimer::singleShot(0, qApp, [&] {
+        action();
+        QTimer::singleShot(std::chrono::minutes(1), qApp, [] { QCoreApplication::exit(stillRunning); });
+    });
+    return QApplication::exec();
+}
+
+// The window is in front and its view, or the host list, has the keyboard.
+bool hasTheKeyboard(QWidget* window) {
+    if (QApplication::activeWindow() != window) return false;
+    auto* connection = qobject_cast<SkiffWindow*>(window);
+    return connection == nullptr || (connection->contentView() != nullptr && connection->contentView()->hasFocus());
+}
+
+class ApplicationWindowsPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"Xvnc"}) {
+            if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
+        }
+        preferences.removeValue(PreferenceKeys::hostList);
+        interface.serverListWindow().show();
+    }
+
+    void TearDown() override {
+        LiveConnectionControllers::disconnectAll();
+        EXPECT_TRUE(waitUntil([] { return LiveConnectionControllers::count() == 0; }));
+    }
+
+    // A host whose server is an Xvnc of its own.
+    HostEntryHandle addHost(const std::string& name) {
+        servers_.push_back(std::make_unique<platform::testpeers::XvncServer>(
+            scratch_.path() / (name + ".log"), std::vector<std::string>{"-geometry", "320x240"}));
+        const HostEntryHandle entry = HostEntry::make(loopbackHostSettings(name, servers_.back()->port()));
+        interface.hostArrayController().addObject(entry);
+        return entry;
+    }
+
+    // Through the host list's connect button, as a user connects.
+    SkiffWindow* connect(const HostEntryHandle& entry) {
+        interface.hostArrayController().setSelectedObjects({entry});
+        interface.connectButton()->click();
+        const QString title = QString::fromStdString(entry->value(PreferenceKeys::hostName).toString());
+        SkiffWindow* window = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            window = connectionWindowTitled(title);
+            return window != nullptr && entry->value(PreferenceKeys::connectionStatus) == Value(1);
+        })) << entry->value(PreferenceKeys::connectionStatusText).toString();
+        return window;
+    }
+
+    QMenu* hostListWindowMenu() { return interface.serverListWindow().ui().windowMenu; }
+
+    platform::testpeers::ScratchFolder scratch_;
+    std::vector<std::unique_ptr<platform::testpeers::XvncServer>> servers_;
+    platform::Defaults& preferences = connectionTestPreferences();
+    MainInterface interface{preferences};
+    RecordingEngineApplication application;
+    CountingBeeper beeper;
+    testing::ScriptedAlertPresenter alerts;
+    ConnectionsController controller{interface, preferences, application, beeper, alerts};
+};
+
+TEST_F(ApplicationWindowsPeerTest, HostListMenuListsTheConnectionsByNameAndTheChosenOneTakesTheKeyboard) {
+    SkiffWindow* alpha = connect(addHost("alpha"));
+    SkiffWindow* beta = connect(addHost("beta"));
+    ASSERT_TRUE(alpha != nullptr && beta != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(beta); }));
+
+    EXPECT_EQ(titlesOf(hostListWindowMenu()), (QStringList{"alpha", "beta"}));
+    EXPECT_TRUE(itemTitled(hostListWindowMenu(), "beta")->isChecked());
+    EXPECT_FALSE(itemTitled(hostListWindowMenu(), "alpha")->isChecked());
+
+    itemTitled(hostListWindowMenu(), "alpha")->trigger();
+    EXPECT_TRUE(waitUntil([&] { return hasTheKeyboard(alpha); }));
+    EXPECT_TRUE(itemTitled(hostListWindowMenu(), "alpha")->isChecked());
+
+    // A full-screen window is listed and reached alike.
+    beta->action(SkiffWindow::Command::toggleFullscreen).trigger();
+    SkiffWindow* fullScreen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        fullScreen = connectionWindowTitled("beta");
+        return fullScreen != nullptr && fullScreen->isFullScreenWindow();
+    }));
+    itemTitled(hostListWindowMenu(), "alpha")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(alpha); }));
+    itemTitled(hostListWindowMenu(), "beta")->trigger();
+    EXPECT_TRUE(waitUntil([&] { return hasTheKeyboard(fullScreen); }));
+}
+
+TEST_F(ApplicationWindowsPeerTest, HostListClosedWhileConnectedComesBackFromTheConnectionWindowAndConnectsASecondHost) {
+    SkiffWindow* alpha = connect(addHost("alpha"));
+    ASSERT_NE(alpha, nullptr);
+    const HostEntryHandle second = addHost("beta");
+
+    interface.serverListWindow().close();
+    ASSERT_TRUE(waitUntil([&] { return !interface.serverListWindow().isVisible(); }));
+
+    QMenu* menu = windowMenuOf(alpha);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titlesOf(menu), (QStringList{"Teleskiff", "alpha"}));
+    itemTitled(menu, "Teleskiff")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(&interface.serverListWindow()); }));
+
+    EXPECT_NE(connect(second), nullptr);
+}
+
+// As the window's close button closes it.
+TEST_F(ApplicationWindowsPeerTest, ClosingTheHostListWithNoConnectionOpenQuits) {
+    ASSERT_TRUE(waitUntil([&] {
+        const QWindow* window = interface.serverListWindow().windowHandle();
+        return window != nullptr && window->isExposed();
+    }));
+    EXPECT_EQ(quitStatusAfter([&] { interface.serverListWindow().windowHandle()->close(); }), 0);
+}
+
+// Super+W, as a user types it into the window.
+TEST_F(ApplicationWindowsPeerTest, CloseCommandEndsOnlyItsOwnConnection) {
+    const HostEntryHandle first = addHost("alpha");
+    const HostEntryHandle second = addHost("beta");
+    SkiffWindow* alpha = connect(first);
+    ASSERT_NE(connect(second), nullptr);
+    itemTitled(hostListWindowMenu(), "alpha")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(alpha); }));
+
+    platform::XTestInput input;
+    input.chord({input.keyCodeOf("LWIN"), input.keyCodeOf("AD02")});
+
+    EXPECT_TRUE(waitUntil([&] { return first->value(PreferenceKeys::connectionStatusText) == Value("Closed."); }));
+    EXPECT_FALSE(first->contains(PreferenceKeys::connectionStatus));
+    EXPECT_EQ(second->value(PreferenceKeys::connectionStatus), Value(1));
+    EXPECT_EQ(titlesOf(hostListWindowMenu()), (QStringList{"beta"}));
+}
+
+}  // namespace
+}  // namespace teleskiff
