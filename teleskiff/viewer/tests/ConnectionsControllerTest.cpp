@@ -3,6 +3,7 @@
 // the launch's preferences and discovery over a scripted daemon.
 
 #include "BoundEditor.h"
+#include "ConnectionController.h"
 #include "ConnectionTestSupport.h"
 #include "ConnectionsController.h"
 #include "CountingBeeper.h"
@@ -159,6 +160,74 @@ TEST_F(ConnectionsControllerTest, HostThatIsConnectingIsNotConnectedAgain) {
 
     EXPECT_FALSE(anyLoggedStartsWith(log, "connecting to host:"));
     EXPECT_EQ(LiveConnectionControllers::count(), 0U);
+}
+
+// ---- failures ---------------------------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    bool passwordServer;        // else nothing listens on the port
+    const char* addresses;      // null: 127.0.0.1
+    const char* reason;
+};
+
+void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.name; }
+
+class ConnectionFailureTest : public ConnectionsControllerTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// The reason reaches where the user looks: the host's status in the list and an alert. A name
+// with an empty label is refused by the resolver itself, with no name server asked.
+TEST_P(ConnectionFailureTest, ShowsItsReasonInTheHostListAndAnAlert) {
+    const FailureCase& failure = GetParam();
+    if (!platform::testpeers::findProgram("Xvnc")) GTEST_SKIP() << "Xvnc is not installed";
+    const platform::testpeers::ScratchFolder scratch;
+    std::unique_ptr<XvncWithPassword> xvnc;
+    std::uint16_t port = platform::testpeers::freeLoopbackPort();
+    if (failure.passwordServer) {
+        xvnc = std::make_unique<XvncWithPassword>(scratch.path(), "320x240");
+        port = xvnc->port();
+        for (int attempt = 0; attempt < ConnectionController::maximumAttempts; ++attempt)
+            application.answerWithPassword("wrong");
+    }
+    Dictionary settings = loopbackHostSettings("office", port);
+    if (failure.addresses != nullptr) settings.insert_or_assign(PreferenceKeys::networkAddresses, failure.addresses);
+    const HostEntryHandle entry = addHost(std::move(settings));
+    interface.hostArrayController().setSelectedObjects({entry});
+    alerts.answerNextWith(QBXAlert::firstButton);
+
+    controller.connectClicked(Qt::NoModifier);
+
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown().empty(); }));
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(failure.reason));
+    EXPECT_FALSE(entry->contains(PreferenceKeys::connectionStatus));
+    const QBXAlert& alert = alerts.shown().front();
+    EXPECT_EQ(alert.messageText, "Could not connect to office.");
+    EXPECT_EQ(alert.informativeText, failure.reason);
+    EXPECT_EQ(alert.buttonTitles, QStringList{"OK"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ConnectionFailureTest,
+    ::testing::Values(FailureCase{"RefusedPassword", true, nullptr, "Authentication failed (Authentication failure)"},
+                      FailureCase{"RefusedPort", false, nullptr, "Connection refused"},
+                      FailureCase{"UnresolvableName", false, "nowhere..invalid", "Could not resolve host"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Cancelling the login, or ending the connection, is the user's own doing: no alert.
+TEST_F(ConnectionsControllerTest, CancelledLoginEndsClosedWithoutAnAlert) {
+    if (!platform::testpeers::findProgram("Xvnc")) GTEST_SKIP() << "Xvnc is not installed";
+    const platform::testpeers::ScratchFolder scratch;
+    const XvncWithPassword xvnc(scratch.path(), "320x240");
+    application.answerWithCancel();
+    const HostEntryHandle entry = addHost(loopbackHostSettings("office", xvnc.port()));
+    interface.hostArrayController().setSelectedObjects({entry});
+
+    controller.connectClicked(Qt::NoModifier);
+
+    ASSERT_TRUE(waitUntil([&] { return !application.requests().empty() && LiveConnectionControllers::count() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+    EXPECT_TRUE(alerts.shown().empty());
 }
 
 // ---- autoconnect ------------------------------------------------------------------------------

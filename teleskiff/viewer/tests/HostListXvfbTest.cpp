@@ -161,5 +161,20 @@ TEST_F(HostListXvfbTest, SelectingAHostFillsTheEditorAndCtrlCommaOpensThePrefere
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&interface_->preferencesWindow()));
 }
 
+// Every control of the preferences writes at once: the keys that close a window close it.
+TEST_F(HostListXvfbTest, EscapeAndCtrlWCloseThePreferences) {
+    PreferencesWindow& preferencesWindow = interface_->preferencesWindow();
+    for (const char* key : {"Escape", "ctrl+w"}) {
+        ASSERT_TRUE(xdotool({"key", "ctrl+comma"}));
+        ASSERT_TRUE(paneldriver::processEventsUntil([&] { return preferencesWindow.isActiveWindow(); })) << key;
+
+        ASSERT_TRUE(xdotool({"key", key}));
+
+        EXPECT_TRUE(paneldriver::processEventsUntil([&] { return !preferencesWindow.isVisible(); })) << key;
+        window().activateWindow();
+        ASSERT_TRUE(paneldriver::processEventsUntil([&] { return window().isActiveWindow(); }));
+    }
+}
+
 }  // namespace
 }  // namespace teleskiff

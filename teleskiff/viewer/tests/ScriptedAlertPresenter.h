@@ -14,6 +14,8 @@ public:
     explicit ScriptedAlertPresenter(std::deque<int> answers = {}) : answers_(std::move(answers)) {}
 
     int runModal(const QBXAlert& alert) override;
+    // One more answer at the end of the script.
+    void answerNextWith(int answer) { answers_.push_back(answer); }
 
     const std::vector<QBXAlert>& shown() const { return shown_; }
 

@@ -105,10 +105,12 @@ protected:
         file << "</array></dict></plist>\n";
     }
 
-    void startProgram() {
+    // `before` goes in front of the program's path (a wrapper such as env).
+    void startProgram(std::vector<std::string> before = {}) {
         const fs::path& folder = scratch_.path();
+        before.push_back(teleskiffProgram);
         program_ = std::make_unique<platform::testpeers::PeerProcess>(platform::testpeers::PeerProcess::Options{
-            .arguments = {teleskiffProgram},
+            .arguments = before,
             .extraEnvironment = {"HOME=" + (folder / "home").string(), "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                  "XDG_CACHE_HOME=" + (folder / "cache").string(),
                                  "XDG_STATE_HOME=" + (folder / "state").string()},
@@ -224,6 +226,18 @@ TEST_F(TeleskiffProgramTest, ConnectedHostTakesTypedKeysAndQuittingEndsEveryConn
     EXPECT_EQ(quit(), 0) << programLog();
     EXPECT_TRUE(waitFor([&] { return occurrences(xvnc.logText(), "Connections: closed") == clientsGoneAtStart + 2; }))
         << xvnc.logText();
+    EXPECT_FALSE(fs::exists(crashReports()) && !fs::is_empty(crashReports()));
+}
+
+// Qt would abort the process, and the crash handler would write a report of it.
+TEST_F(TeleskiffProgramTest, WithoutADisplayItSaysSoAndExitsWithoutACrashReport) {
+    startProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"});
+
+    ASSERT_TRUE(waitFor([&] { return !program_->isRunning(); })) << programLog();
+    const std::optional<int> status = program_->waitStatus();
+    ASSERT_TRUE(status && WIFEXITED(*status)) << programLog();
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_NE(programLog().find("Teleskiff: cannot connect to the display"), std::string::npos) << programLog();
     EXPECT_FALSE(fs::exists(crashReports()) && !fs::is_empty(crashReports()));
 }
 
