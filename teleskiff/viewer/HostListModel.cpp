@@ -171,10 +171,16 @@ void HostListModel::watch(const HostEntryHandle& entry) {
             [this, raw = entry.get()](const QString& key) { entryChanged(raw, key); });
 }
 
-void HostListModel::entryChanged(const HostEntry* entry, const QString&) {
+// A connection's status is the running program's: the start cleans it from the stored list
+// anyway. Storing it would write (and flush) the whole list on the main thread for every step
+// of every connection, several times for each at quit.
+void HostListModel::entryChanged(const HostEntry* entry, const QString& key) {
     const int row = rowOf(entry);
     if (row < 0) return;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    if (key == QLatin1String(PreferenceKeys::connectionStatus) ||
+        key == QLatin1String(PreferenceKeys::connectionStatusText))
+        return;
     store();
 }
 

@@ -15,7 +15,8 @@ namespace teleskiff {
 
 // The whole host list (the content): one row per live entry, bound to the preference
 // "skiffhosts". Every change of the list or of an entry writes the whole list back at once,
-// run-time keys included, as one value; a change of the preference made elsewhere (another
+// run-time keys included, as one value, except a change of a connection's status alone (its
+// number and text), which the next write carries; a change of the preference made elsewhere (another
 // window storing the list) is taken in, entry by entry in place, so handles stay valid.
 //
 // It offers no removeRows() or setData(): views never change the list behind the controller's

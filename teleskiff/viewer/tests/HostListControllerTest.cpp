@@ -370,7 +370,9 @@ TEST_F(HostListWindowTest, AddAndRemoveButtonsChangeTheStoredList) {
 
 // ---- The stored list and the live entries.
 
-TEST_F(HostListControllerTest, EveryChangeOfAnEntryStoresTheWholeListRunTimeKeysIncluded) {
+// A connection's status changes many times a second while it connects and is of no use to the
+// next start: it is shown at once but stored only with the next change of the entry.
+TEST_F(HostListControllerTest, AChangeOfAnEntryStoresTheWholeListRunTimeKeysIncludedButAStatusAloneWaits) {
     storeHosts({host("mac"), host("pc")});
     auto controller = makeController();
     const HostEntryHandle pc = controller->contentObjects().at(1);
@@ -378,11 +380,16 @@ TEST_F(HostListControllerTest, EveryChangeOfAnEntryStoresTheWholeListRunTimeKeys
     pc->setValue(PreferenceKeys::connectionStatus, -2);
     pc->setValue(PreferenceKeys::connectionStatusText, "Connecting…");
 
-    const Array stored = storedHosts();
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[1], Value(host("pc", "10.0.0.1", {{"connectionstatus", -2}, {"connectionstatustext", "Connecting…"}})));
     const QModelIndex status = controller->arranged().index(1, HostListModel::StatusColumn);
     EXPECT_EQ(status.data().toString(), QString::fromUtf8("Connecting…"));
+    EXPECT_EQ(storedHosts().at(1), Value(host("pc")));
+
+    pc->setValue(PreferenceKeys::portNumber, 5901);
+
+    const Array stored = storedHosts();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1], Value(host("pc", "10.0.0.1",
+                                    {{"portnumber", 5901}, {"connectionstatus", -2}, {"connectionstatustext", "Connecting…"}})));
 }
 
 TEST_F(HostListControllerTest, AListStoredElsewhereUpdatesTheLiveEntriesInPlace) {
