@@ -15,6 +15,7 @@
 #include "RecordingEngineApplication.h"
 #include "ScratchFolder.h"
 #include "ScriptedAlertPresenter.h"
+#include "ScriptedDiscoveryBackend.h"
 #include "SkiffOpenGLView.h"
 #include "SkiffWindow.h"
 #include "SkiffWindowList.h"
@@ -138,7 +139,10 @@ protected:
     RecordingEngineApplication application;
     CountingBeeper beeper;
     testing::ScriptedAlertPresenter alerts;
-    ConnectionsController controller{interface, preferences, application, beeper, alerts};
+    platform::bonjour::ScriptedDiscoveryBackend discovery;
+    platform::portmap::PortMapper portMapper{loopbackPortMapping()};
+    ConnectionsController controller{interface, preferences, application, beeper, alerts, discovery, portMapper,
+                                     &listenOnLoopbackPort};
 };
 
 TEST_F(ApplicationWindowsPeerTest, HostListMenuListsTheConnectionsByNameAndTheChosenOneTakesTheKeyboard) {
