@@ -38,6 +38,19 @@ constexpr std::string_view tightCompressPrefix = "tightcompress ";
 constexpr std::int32_t tightQualityLevel0 = -32;
 constexpr std::int32_t tightCompressLevel0 = -256;
 
+// The levels each bandwidth means: the best picture the set allows for high and medium
+// bandwidth, which differ in how hard the server compresses, and the smallest for low.
+struct TightSet {
+    std::string_view bandwidth;
+    std::string_view quality;
+    std::string_view compression;
+};
+constexpr std::array<TightSet, 3> tightSets{{
+    {"tight high bandwidth", "tightquality 9", "tightcompress 0"},
+    {"tight medium bandwidth", "tightquality 9", "tightcompress 9"},
+    {"tight low bandwidth", "tightquality 0", "tightcompress 9"},
+}};
+
 constexpr std::array<std::string_view, 5> fixedTail{"CopyRect", "Resolution Change", "Pixelformat Change",
                                                     "Last Rectangle", "Raw"};
 constexpr std::string_view pixelformatChange = "Pixelformat Change";
@@ -47,11 +60,6 @@ std::optional<std::int32_t> levelNumber(std::string_view name, std::string_view 
     const char digit = name.back();
     if (digit < '0' || digit > '9') return std::nullopt;
     return levelZero + (digit - '0');
-}
-
-void appendQualityLevels(int first, int last, std::vector<std::string>& names) {
-    for (int level = first; level <= last; ++level)
-        names.push_back(std::string(tightQualityPrefix) + std::to_string(level));
 }
 
 bool isEnabled(const Value& entry) {
@@ -82,21 +90,15 @@ void EncodingList::appendEntries(const Array& entries, std::vector<std::string>&
     }
 }
 
-// The quality and compression levels that follow a Tight bandwidth entry; true when the name
-// was one of the three bandwidths.
+// The quality and compression level that follow a Tight bandwidth entry, one of each: servers
+// differ in which of several levels they keep (some the first, some the last), so a set names
+// only the level it means. True when the name was one of the three bandwidths.
 bool EncodingList::appendTightSet(std::string_view name, std::vector<std::string>& names) {
-    if (name == "tight high bandwidth") {
-        appendQualityLevels(0, 9, names);
-        names.emplace_back("tightcompress 0");
-    } else if (name == "tight medium bandwidth") {
-        appendQualityLevels(0, 9, names);
-        names.emplace_back("tightcompress 9");
-    } else if (name == "tight low bandwidth") {
-        appendQualityLevels(0, 0, names);
-        names.emplace_back("tightcompress 9");
-    } else {
-        return false;
-    }
+    const auto found = std::find_if(tightSets.begin(), tightSets.end(),
+                                    [name](const TightSet& set) { return set.bandwidth == name; });
+    if (found == tightSets.end()) return false;
+    names.emplace_back(found->quality);
+    names.emplace_back(found->compression);
     return true;
 }
 

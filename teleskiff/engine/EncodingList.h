@@ -15,7 +15,7 @@ namespace teleskiff {
 class EncodingList {
 public:
     // The names in order of preference: the enabled entries of "encodingtypes" (the first Tight
-    // bandwidth entry followed by its quality and compression levels), then the fixed tail
+    // bandwidth entry followed by the one quality level and the one compression level it means), then the fixed tail
     // CopyRect, Resolution Change, Pixelformat Change, Last Rectangle, Raw. Without
     // "encodingtypes" only the tail. A QEMU server gets no "Pixelformat Change". Names may
     // repeat, and names unknown to the table are kept (the sender refuses them).

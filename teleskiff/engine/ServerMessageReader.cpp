@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace teleskiff {
 
@@ -90,13 +91,23 @@ void ServerMessageReader::handleNextChunk() {
     const std::int32_t got = readFromClient(client_, protocol_.receivebuffer.get(), room);
     if (got <= 0)
         throw QBXConnectionClosedException("VNCProtocol read: server seems to have closed the connection.");
-    engine_.noteServerData();
     readPosition_ = 0;
     fillEnd_ = static_cast<std::size_t>(got);
     while (readPosition_ < fillEnd_) {
         handleMessage();
+        noteMessageRead();
         postUpdateWhenAsked();
     }
+}
+
+// Every whole message counts, however its bytes came: in a chunk of its own, or read while an
+// earlier message was being completed. A request therefore never leaves in the middle of an
+// update, where a resize it carries would not have reached the framebuffer yet.
+void ServerMessageReader::noteMessageRead() {
+    if (std::exchange(screenUpdated_, false))
+        engine_.noteScreenUpdated();
+    else
+        engine_.noteServerData();
 }
 
 // The renderer asked to be told about the next change; the flag is its request.
@@ -416,6 +427,7 @@ bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t cou
         rewindWhenEmpty();
         if (drawing) markTiles(rect);
     }
+    if (drawing || resized) screenUpdated_ = true;
     markChanged(screen_.screenhaschanged);
     return !last;
 }

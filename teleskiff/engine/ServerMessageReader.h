@@ -73,6 +73,7 @@ private:
     void handleServerCutText();
     [[noreturn]] void handleUnknownMessage();
     void handleFramebufferUpdate();
+    void noteMessageRead();
     void postUpdateWhenAsked();
 
     // Rectangles, with tilelock held; false after the last-rectangle marker.
@@ -98,6 +99,7 @@ private:
     std::size_t fillEnd_ = 0;
     std::unique_lock<std::mutex>* tileGuard_ = nullptr;  // set while a FramebufferUpdate holds tilelock
     const std::chrono::milliseconds silenceLimit_;  // within a message
+    bool screenUpdated_ = false;  // the message being read drew into the framebuffer or resized it
 };
 
 }  // namespace teleskiff

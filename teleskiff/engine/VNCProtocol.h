@@ -102,9 +102,13 @@ public:
     // Defined with the server messages' decoding.
     void readFromSocketInBackground();
 
-    // The read loop calls this for every chunk it receives: the update thread then asks for an
-    // update at the end of its current step.
-    void noteServerData() { clienthassenddata_.store(1, std::memory_order_relaxed); }
+    // The read loop calls this for every server message it has read whole: the update thread then
+    // asks for an update at the end of its current step.
+    void noteServerData() { clienthassenddata_.store(1); }
+    // The read loop calls this instead when the message was an update that changed the
+    // framebuffer: the server has answered, and the update thread asks for the next update at
+    // once, so a change the server makes meanwhile goes out at the server's next chance.
+    void noteScreenUpdated();
 
     // Returns once no update thread runs (at once when none was started).
     void waitForUpdateThreadEnd();
@@ -207,6 +211,8 @@ private:
     std::uint8_t serverispanelcast_ = 0;
     std::uint8_t serverisqemuserver_ = 0;
     std::atomic<std::uint8_t> clienthassenddata_{0};
+    // A wake-up for the update thread is on the write queue and not yet taken.
+    std::atomic<bool> requestWakeQueued_{false};
     std::string serverType_ = "Generic";
     StepDeadline stepDeadline_;
     bool buffersMissing_ = false;

@@ -1,6 +1,7 @@
 // The update thread: the connection's only writer once the handshake is over. It sends queued
 // client messages the moment they arrive and asks for an incremental update of the whole
-// framebuffer at the end of every step in which the server sent data, otherwise every 61 steps.
+// framebuffer at the end of every step in which the server sent data, at once when the read loop
+// has finished an update that changed the framebuffer, otherwise every 61 steps.
 
 #include "VNCProtocol.h"
 
@@ -11,6 +12,8 @@
 
 #include <exception>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <variant>
 
 namespace teleskiff {
@@ -21,7 +24,17 @@ namespace {
 // step that finds it at 0 sends.
 constexpr std::uint16_t idleStepsBeforeRequest = 60;
 
+// Put on the write queue by the read loop to end the current step early; like every object that
+// is not a message, it is dropped where it ends the step.
+constexpr std::string_view requestWakeObjectString = "VNCProtocolRequestWakeObjectString";
+
 }  // namespace
+
+// One wake-up on the queue at a time: updates that finish while it waits share it.
+void VNCProtocol::noteScreenUpdated() {
+    noteServerData();
+    if (!requestWakeQueued_.exchange(true)) client_->connectionWriteQueue->push(std::string(requestWakeObjectString));
+}
 
 void VNCProtocol::backgroundupdateloop() {
     backgroundThreadLock_.lock();
@@ -53,7 +66,11 @@ void VNCProtocol::drainWriteQueue(std::chrono::steady_clock::time_point deadline
     const std::shared_ptr<MTQueue>& queue = client_->connectionWriteQueue;
     while (std::optional<MTQueue::Object> object = queue->popBeforeDate(deadline)) {
         const auto* message = std::get_if<std::vector<std::uint8_t>>(&*object);
-        if (message == nullptr) return;
+        if (message == nullptr) {
+            if (const auto* marker = std::get_if<std::string>(&*object); marker && *marker == requestWakeObjectString)
+                requestWakeQueued_.store(false);
+            return;
+        }
         if (!writeAll(message->data(), static_cast<std::int32_t>(message->size()))) {
             networkConnection_->disconnect();
             return;
@@ -61,9 +78,12 @@ void VNCProtocol::drainWriteQueue(std::chrono::steady_clock::time_point deadline
     }
 }
 
+// The flag is taken before the request goes out: server data noted from then on asks for the
+// next request, instead of being cleared unseen once the request is written.
 void VNCProtocol::requestUpdateWhenDue(std::uint16_t& idleSteps) {
-    const bool due = idleSteps == 0 || clienthassenddata_.load(std::memory_order_relaxed) != 0;
-    if (!due || client_->connectionstatus.load() != ConnectionStatus::connected) {
+    if (client_->connectionstatus.load() != ConnectionStatus::connected) return;
+    const bool serverSent = clienthassenddata_.exchange(0) != 0;
+    if (!serverSent && idleSteps != 0) {
         --idleSteps;
         return;
     }
@@ -75,7 +95,6 @@ void VNCProtocol::requestUpdateWhenDue(std::uint16_t& idleSteps) {
         height = screen_->height;
     }
     if (!writeFramebufferUpdateRequest(true, width, height)) networkConnection_->disconnect();
-    clienthassenddata_.store(0, std::memory_order_relaxed);
     idleSteps = idleStepsBeforeRequest;
 }
 

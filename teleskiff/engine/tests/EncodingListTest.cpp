@@ -56,10 +56,11 @@ const std::vector<EncodingCase> encodingCases{
     {"RepeatsSent", Array{entry("zrle"), entry("zrle")}, false, with({16, 16})},
     {"LowThenHighBandwidth", Array{entry("tight low bandwidth"), entry("tight high bandwidth")}, false,
      with({7, -32, -247, 7})},
-    {"HighBandwidth", Array{entry("tight high bandwidth")}, false,
-     with({7, -32, -31, -30, -29, -28, -27, -26, -25, -24, -23, -256})},
+    // One quality level per set, so that servers keeping the first level and servers keeping the
+    // last agree: the best picture for high and medium bandwidth.
+    {"HighBandwidth", Array{entry("tight high bandwidth")}, false, with({7, -23, -256})},
     {"QualityLevelLeavesTheSetToTheNextEntry", Array{entry("tightquality 4"), entry("tight medium bandwidth")}, false,
-     with({-28, 7, -32, -31, -30, -29, -28, -27, -26, -25, -24, -23, -247})},
+     with({-28, 7, -23, -247})},
     {"DisabledBandwidthAddsNoSet", Array{entry("tight high bandwidth", 0), entry("tight low bandwidth")}, false,
      with({7, -32, -247})},
     {"UnknownNamesKeptForTheSenderToRefuse", Array{entry("tightquality 10"), entry("Zlib")}, false,
