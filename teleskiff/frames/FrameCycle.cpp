@@ -37,19 +37,41 @@ void FrameCycle::render() {
         stopTimer();
         return;
     }
+    // A running timer's tick takes the read loop's flag down: raised again only by a tick that
+    // finds nothing new, it stands for the quiet stretch between that tick and the next.
+    if (ticker_.running()) screen_->notifyofscreenchanges.store(0);
     if (!needsdisplay_ && screen_->screenhaschanged.load() == 0 && countDownIdleTick()) return;
-    target_.beginFrame();
     screen_->screenhaschanged.store(0);
-    const bool uploaded = uploadChangedTiles();
-    const bool overlayShown = target_.drawFrame();
+    const bool everything = needsdisplay_;
+    bool frameBegun = false;
+    if (everything) {
+        target_.beginFrame();
+        frameBegun = true;
+    }
+    uploadChangedTiles(frameBegun);
+    if (frameBegun) target_.drawFrame(changedTiles_, everything);
+    const bool overlayShown = target_.overlayShown();
     if (needsdisplay_) setNeedsDisplay(false);
-    if (uploaded || overlayShown) {
+    if (!changedTiles_.empty() || overlayShown) {
         changecounter_ = idleTicks;
         if (!ticker_.running()) startTimer();
         target_.frameShown();
-    } else {
-        countDownIdleTick();
+    } else if (!countDownIdleTick()) {
+        askForTheNextChange();
     }
+}
+
+bool FrameCycle::frameWouldDraw() const {
+    if (!target_.openGLHasBeenSetUp() || screen_ == nullptr) return false;
+    return needsdisplay_ || screen_->screenhaschanged.load() != 0;
+}
+
+// A tick that found nothing new while the timer goes on: the read loop tells of its next message
+// at once rather than leaving it to the tick after. Raised before `screenhaschanged` is looked at
+// again, as when the timer stops, so a change in between is drawn at once or by the next tick.
+void FrameCycle::askForTheNextChange() {
+    screen_->notifyofscreenchanges.store(1);
+    if (screen_->screenhaschanged.load() != 0) ticker_.tickSoon();
 }
 
 // One step of the idle rule; true when it stopped the timer.
@@ -67,17 +89,20 @@ void FrameCycle::stopTimerWhenIdle() {
     if (screen_ != nullptr && screen_->screenhaschanged.load() != 0) startTimer();
 }
 
-bool FrameCycle::uploadChangedTiles() {
-    bool uploaded = false;
+void FrameCycle::uploadChangedTiles(bool& frameBegun) {
+    changedTiles_.clear();
     for (std::size_t index = 0; index < renderscreen_.tileCount(); ++index) {
         if (renderscreen_.tilehaschanged[index].load() == 0) continue;
+        if (!frameBegun) {
+            target_.beginFrame();
+            frameBegun = true;
+        }
         // Cleared before the pixels are read: a change made meanwhile marks the tile again.
         renderscreen_.tilehaschanged[index].store(0);
         const std::lock_guard tiles(screen_->tilelock);
         target_.uploadTile(index, renderscreen_.tile(index), renderscreen_.tilePixels(index));
-        uploaded = true;
+        changedTiles_.push_back(index);
     }
-    return uploaded;
 }
 
 void FrameCycle::setNeedsDisplay(bool flag) {
@@ -85,11 +110,14 @@ void FrameCycle::setNeedsDisplay(bool flag) {
     if (flag) startTimer();
 }
 
+// A timer that starts has its first frame at once: what asked for it is shown without waiting
+// a whole interval.
 void FrameCycle::startTimer() {
     changecounter_ = idleTicks;
     if (ticker_.running()) return;
     if (screen_ != nullptr) screen_->notifyofscreenchanges.store(0);
     ticker_.start();
+    ticker_.tickSoon();
 }
 
 void FrameCycle::stopTimer() {
@@ -122,8 +150,13 @@ void FrameCycle::screenDidChangeSize() {
     setNeedsDisplay(true);
 }
 
+// The read loop finished a message after a frame that found nothing new (or after the timer
+// stopped): the change is drawn by a tick at once. Only the changed tiles are drawn; the frame
+// needs no redraw of everything.
 void FrameCycle::screenDidUpdate() {
-    if (target_.openGLHasBeenSetUp()) setNeedsDisplay(true);
+    if (!target_.openGLHasBeenSetUp()) return;
+    startTimer();
+    ticker_.tickSoon();
 }
 
 }  // namespace teleskiff

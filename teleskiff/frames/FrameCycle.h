@@ -19,10 +19,15 @@ namespace teleskiff {
 // drawing goes to a FrameTarget. Everything runs on the main thread: the notifications arrive on
 // the connection's threads and their handlers run on the main thread while the poster waits.
 //
-// Hand-over: while the timer runs, `notifyofscreenchanges` is 0 and the read loop only marks
-// tiles and sets `screenhaschanged`. After `idleTicks` ticks without a change the timer stops
-// and sets the flag to 1; the read loop then posts QBXScreenDidUpdateNotification after its
-// next message, which starts the timer again.
+// Hand-over: while frames keep finding changes, `notifyofscreenchanges` is 0 and the read loop
+// only marks tiles and sets `screenhaschanged`, which the next tick draws. A tick that found
+// nothing new sets the flag to 1, and so does the timer when it stops after `idleTicks` ticks
+// without a change: the read loop then posts QBXScreenDidUpdateNotification after its next
+// message, which starts the timer if it had stopped and asks for a tick at once, so a change
+// after a quiet moment waits neither for the timer's phase nor for its first interval.
+//
+// Frames draw only what changed: a tick with nothing new draws nothing, a tick with changed tiles
+// draws those, and only a redraw request (setNeedsDisplay) draws every tile.
 //
 // Removing the observers waits for a handler still running on another thread, and that handler
 // waits for the main thread: destroy the cycle (or call stop()) only after the read loop has
@@ -42,6 +47,9 @@ public:
 
     // One frame: uploads the changed tiles and draws, or counts an idle tick.
     void render();
+    // Whether the next frame has anything to draw: a redraw request or a change of the
+    // framebuffer. Frames without either touch no graphics.
+    bool frameWouldDraw() const;
     // True asks for a frame and starts the timer.
     void setNeedsDisplay(bool flag);
     void startTimer();
@@ -65,7 +73,8 @@ public:
 private:
     bool countDownIdleTick();
     void stopTimerWhenIdle();
-    bool uploadChangedTiles();
+    void uploadChangedTiles(bool& frameBegun);
+    void askForTheNextChange();
     void observe(const char* name, void (FrameCycle::*handler)());
 
     std::shared_ptr<SkiffScreen> screenObject_;
@@ -76,6 +85,7 @@ private:
     RenderScreen renderscreen_;
     bool needsdisplay_ = true;
     std::int16_t changecounter_ = idleTicks;
+    std::vector<std::size_t> changedTiles_;  // uploaded in the current frame
     std::vector<platform::ObserverRegistration> observers_;
 };
 

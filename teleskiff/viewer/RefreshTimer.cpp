@@ -23,6 +23,12 @@ void RefreshTimer::stop() {
     timer_.stop();
 }
 
+void RefreshTimer::tickSoon() {
+    if (!running_) return;
+    deadline_ = Clock::now();
+    timer_.start(0);
+}
+
 void RefreshTimer::fire() {
     if (!running_) return;
     const Clock::time_point now = Clock::now();

@@ -13,7 +13,8 @@ namespace teleskiff {
 // update thread's step in single precision, about 60.9 a second). Qt's timers count whole
 // milliseconds, so each tick is scheduled against a deadline on the steady clock that advances
 // by the exact interval; a tick that comes too early waits for its deadline, and ticks missed
-// while the thread was busy are not made up in a burst.
+// while the thread was busy are not made up in a burst. A tick asked for out of turn
+// (tickSoon) comes at the event loop's next turn, and the deadlines go on from it.
 class RefreshTimer : public RefreshTicker {
 public:
     static constexpr std::chrono::nanoseconds interval{16420361};
@@ -23,6 +24,7 @@ public:
     void start() override;
     void stop() override;
     bool running() const override { return running_; }
+    void tickSoon() override;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -4,15 +4,24 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 
+#include <utility>
+
 namespace teleskiff {
 
-SkiffOpenGLContext::SkiffOpenGLContext(QOpenGLWidget* view) : view_(view) {}
+SkiffOpenGLContext::SkiffOpenGLContext(QOpenGLWidget* view)
+    : makeCurrent_([view]() -> QOpenGLContext* {
+          if (view == nullptr || view->context() == nullptr) return nullptr;
+          view->makeCurrent();
+          return view->context();
+      }) {}
+
+SkiffOpenGLContext::SkiffOpenGLContext(CurrentContext makeCurrent) : makeCurrent_(std::move(makeCurrent)) {}
 
 RectangleValue SkiffOpenGLContext::viewPort() const {
-    if (view_ == nullptr || view_->context() == nullptr) return {};
-    view_->makeCurrent();
+    QOpenGLContext* context = makeCurrent_ ? makeCurrent_() : nullptr;
+    if (context == nullptr) return {};
     GLfloat viewport[4] = {0, 0, 0, 0};
-    view_->context()->functions()->glGetFloatv(GL_VIEWPORT, viewport);
+    context->functions()->glGetFloatv(GL_VIEWPORT, viewport);
     return {viewport[0], viewport[1], viewport[2], viewport[3]};
 }
 

@@ -2,6 +2,9 @@
 
 #include "RectangleValue.h"
 
+#include <functional>
+
+class QOpenGLContext;
 class QOpenGLWidget;
 
 namespace teleskiff {
@@ -11,8 +14,12 @@ namespace teleskiff {
 // so it is what the context notifications name as their sender.
 class SkiffOpenGLContext {
 public:
+    // Makes the view's context current and gives it; null while the view has none.
+    using CurrentContext = std::function<QOpenGLContext*()>;
+
     // `view` owns the Qt context and outlives this object.
     explicit SkiffOpenGLContext(QOpenGLWidget* view);
+    explicit SkiffOpenGLContext(CurrentContext makeCurrent);
     virtual ~SkiffOpenGLContext() = default;
     SkiffOpenGLContext(const SkiffOpenGLContext&) = delete;
     SkiffOpenGLContext& operator=(const SkiffOpenGLContext&) = delete;
@@ -22,7 +29,7 @@ public:
     virtual RectangleValue viewPort() const;
 
 private:
-    QOpenGLWidget* view_;
+    CurrentContext makeCurrent_;
 };
 
 }  // namespace teleskiff

@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "NullEventManager.h"
 #include "RectangleValue.h"
+#include "SkiffOpenGLSurface.h"
 #include "SkiffRenderer.h"
 #include "SkiffWindow.h"
 #include "ViewerNotifications.h"
@@ -19,6 +20,7 @@
 #include <QRect>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <chrono>
 
@@ -55,21 +57,35 @@ QSurfaceFormat SkiffOpenGLView::pixelFormat() {
 }
 
 std::unique_ptr<SkiffOpenGLView> SkiffOpenGLView::create(const QRect& frame) {
-    // The widget makes its context only when first shown; find out now whether it could.
-    QOpenGLContext probe;
-    probe.setFormat(pixelFormat());
-    if (!probe.create()) {
+    // The surface makes its context only when first shown; find out now whether it could.
+    if (!SkiffOpenGLSurface::canCreateContext(pixelFormat())) {
         ENGINE_LOG_FOR(nullptr, "Could not create opengl context");
         return nullptr;
     }
     return std::unique_ptr<SkiffOpenGLView>(new SkiffOpenGLView(frame));
 }
 
-SkiffOpenGLView::SkiffOpenGLView(const QRect& frame) : adapter_(platform::ApplicationKeyboard::layout()) {
-    setFormat(pixelFormat());
-    // A pass that draws nothing (a context change is only announced) keeps the last frame.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+SkiffOpenGLView::SkiffOpenGLView(const QRect& frame)
+    : context_([this]() -> QOpenGLContext* { return surface_->makeCurrent() ? surface_->context() : nullptr; }),
+      adapter_(platform::ApplicationKeyboard::layout()) {
+    surface_ = new SkiffOpenGLSurface({
+        .pass = [this] { pass(); },
+        .wholeFrameNeeded = [this] { contextchanged_ = true; },
+        .contextWillBeDestroyed = [this] { contextWillBeDestroyed(); },
+    });
+    // The view and the container are native windows, so the surface's window lies inside the
+    // view's own: what the view's window shows is the frame.
+    setAttribute(Qt::WA_NativeWindow);
+    container_ = QWidget::createWindowContainer(surface_, this);
+    container_->setAttribute(Qt::WA_NativeWindow);
+    // Every event is the view's: the container's window and the surface's let the pointer
+    // through to the view's window, and neither takes the focus.
+    container_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container_->setFocusPolicy(Qt::NoFocus);
+    container_->winId();
+    container_->windowHandle()->setFlag(Qt::WindowTransparentForInput);
     resize(frame.size());
+    container_->setGeometry(rect());
     setFocusPolicy(Qt::StrongFocus);
     // Keys go to the server as the keyboard gives them; composing is the server's business.
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -83,44 +99,59 @@ SkiffOpenGLView::SkiffOpenGLView(const QRect& frame) : adapter_(platform::Applic
 SkiffOpenGLView::~SkiffOpenGLView() {
     mousehideTimer_.stop();
     NSCursorHideAddition::unhideForSure();
-    // The base class destroys the context after this object's members are gone: announce it
-    // while they are still here.
-    if (QOpenGLContext* current = context()) {
-        disconnect(current, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
-        contextWillBeDestroyed();
-    }
+    // The surface goes with the base class: the context is given up while this object is whole.
+    surface_->dropContext();
 }
 
 SkiffWindow* SkiffOpenGLView::skiffWindow() const { return qobject_cast<SkiffWindow*>(window()); }
 
 // ---- context and drawing ------------------------------------------------------------------------
 
-// A new context: the first one, or a new one after the view moved into another window.
-void SkiffOpenGLView::initializeGL() {
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { contextWillBeDestroyed(); },
-            Qt::DirectConnection);
-    contextDidChange();
+void SkiffOpenGLView::requestPass() {
+    // A pass with nothing to draw would only count an idle tick: counted here, nothing is shown.
+    if (!contextchanged_ && theRenderer_ != nullptr && !theRenderer_->frameWouldDraw()) {
+        theRenderer_->render(*this);
+        return;
+    }
+    surface_->requestPass();
 }
 
-void SkiffOpenGLView::resizeGL(int, int) { contextDidChange(); }
+void SkiffOpenGLView::makeCurrent() { surface_->makeCurrent(); }
+
+void SkiffOpenGLView::doneCurrent() { surface_->doneCurrent(); }
+
+QOpenGLContext* SkiffOpenGLView::context() const { return surface_->context(); }
+
+bool SkiffOpenGLView::preservesFrame() const { return surface_->preservesFrame(); }
+
+void SkiffOpenGLView::frameDrawn(const QRect& area) { surface_->frameDrawn(area); }
 
 void SkiffOpenGLView::contextDidChange() {
     contextchanged_ = true;
-    update();
+    surface_->requestPass();
 }
 
 void SkiffOpenGLView::contextWillBeDestroyed() {
-    makeCurrent();
     platform::NotificationCenter::defaultCenter().post(QBXContextWillBeDestroyedNotification, &context_);
 }
 
-void SkiffOpenGLView::paintGL() {
+// A new top-level window gets a context of its own, as the view's frames have always had; the
+// old one goes first, announced.
+void SkiffOpenGLView::topLevelMayHaveChanged() {
+    QWidget* top = window();
+    if (top == topLevel_) return;
+    if (topLevel_ != nullptr) surface_->dropContext();
+    topLevel_ = top;
+    contextDidChange();
+}
+
+void SkiffOpenGLView::pass() {
     if (contextchanged_) {
+        contextchanged_ = false;
         postContextDidResize();
     } else if (theRenderer_ != nullptr) {
         renderFrame();
     }
-    contextchanged_ = false;
 }
 
 void SkiffOpenGLView::postContextDidResize() {
@@ -158,18 +189,21 @@ bool SkiffOpenGLView::event(QEvent* event) {
         removeTracking();
         break;
     case QEvent::ParentChange: {
-        const bool handled = QOpenGLWidget::event(event);
+        const bool handled = QWidget::event(event);
+        topLevelMayHaveChanged();
         addTracking();
         return handled;
     }
     default:
         break;
     }
-    return QOpenGLWidget::event(event);
+    return QWidget::event(event);
 }
 
 void SkiffOpenGLView::resizeEvent(QResizeEvent* event) {
-    QOpenGLWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    container_->setGeometry(rect());
+    contextDidChange();
     addTracking();
 }
 
@@ -209,19 +243,19 @@ void SkiffOpenGLView::wheelEvent(QWheelEvent* event) {
 
 // Qt sends the view no moves once the pointer is off it: leaving counts as the first of them.
 void SkiffOpenGLView::leaveEvent(QEvent* event) {
-    QOpenGLWidget::leaveEvent(event);
+    QWidget::leaveEvent(event);
     if (hasMouseTracking()) updateMouseVisibilityWhenInside(QCursor::pos());
 }
 
 void SkiffOpenGLView::focusInEvent(QFocusEvent* event) {
     adapter_.focusIn();
-    QOpenGLWidget::focusInEvent(event);
+    QWidget::focusInEvent(event);
     contextDidChange();
     addTracking();
 }
 
 void SkiffOpenGLView::focusOutEvent(QFocusEvent* event) {
-    QOpenGLWidget::focusOutEvent(event);
+    QWidget::focusOutEvent(event);
     removeTracking();
 }
 

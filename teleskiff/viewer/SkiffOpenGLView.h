@@ -6,9 +6,10 @@
 #include "RenderedView.h"
 #include "SkiffOpenGLContext.h"
 
-#include <QOpenGLWidget>
 #include <QPointF>
+#include <QRect>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -18,6 +19,7 @@ class QSurfaceFormat;
 namespace teleskiff {
 
 class NullEventManager;
+class SkiffOpenGLSurface;
 class SkiffRenderer;
 class SkiffWindow;
 
@@ -26,12 +28,16 @@ class SkiffWindow;
 // manager), announces context changes and pointer moves through notifications sent with its
 // SkiffOpenGLContext, and hides or shows the local pointer by its window's cursor mode.
 //
-// The view draws only in paintGL. After its context, geometry, focus or delegate changed, the
+// The frames are drawn in a native child window of its own (SkiffOpenGLSurface) that covers the
+// view and lets every event through to it, so a frame reaches the screen without being composed
+// into the top-level window, and only what it changed is shown.
+//
+// The view draws only in its passes. After its context, geometry, focus or delegate changed, the
 // next pass posts QBXContextDidResizeNotification instead of drawing; otherwise it asks the
-// renderer to draw. Moving it into another top-level window makes Qt destroy its context and
-// make a new one: QBXContextWillBeDestroyedNotification goes out first, with the old context
-// current. Main thread only.
-class SkiffOpenGLView : public QOpenGLWidget, public RenderedView {
+// renderer to draw. Moving it into another top-level window gives it a new context:
+// QBXContextWillBeDestroyedNotification goes out first, with the old context current. Main
+// thread only.
+class SkiffOpenGLView : public QWidget, public RenderedView {
     Q_OBJECT
 
 public:
@@ -46,12 +52,20 @@ public:
     ~SkiffOpenGLView() override;
 
     // RenderedView.
-    QOpenGLWidget& glWidget() override { return *this; }
+    void requestPass() override;
+    void makeCurrent() override;
+    QOpenGLContext* context() const override;
+    GLuint defaultFramebufferObject() const override { return 0; }
+    bool preservesFrame() const override;
+    void frameDrawn(const QRect& area) override;
     SkiffOpenGLContext& openGLContext() override { return context_; }
     void setRenderer(SkiffRenderer* renderer) override { theRenderer_ = renderer; }
     void setSupportsSmartZoom(bool supported) override { supportssmartzoom_ = supported; }
 
     SkiffRenderer* renderer() const { return theRenderer_; }
+    void doneCurrent();
+    // The window the frames are drawn in.
+    SkiffOpenGLSurface& surface() const { return *surface_; }
     bool supportsSmartZoom() const { return supportssmartzoom_; }
 
     // The input manager that receives the view's events; not owned. Null: events are dropped.
@@ -71,9 +85,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void initializeGL() override;
-    void resizeGL(int width, int height) override;
-    void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -93,8 +104,10 @@ private:
     SkiffWindow* skiffWindow() const;
     void contextDidChange();
     void contextWillBeDestroyed();
+    void pass();
     void postContextDidResize();
     void renderFrame();
+    void topLevelMayHaveChanged();
 
     void keyEvent(QKeyEvent* event);
     void mouseEvent(QMouseEvent* event);
@@ -118,7 +131,10 @@ private:
     QTimer mousehideTimer_;
     PointValue lasteventposition_;
 
-    SkiffOpenGLContext context_{this};
+    SkiffOpenGLSurface* surface_ = nullptr;  // owned by its container, a child of this view
+    QWidget* container_ = nullptr;
+    QWidget* topLevel_ = nullptr;  // the window the surface's context was made in
+    SkiffOpenGLContext context_;
     platform::InputEventAdapter adapter_;
 };
 

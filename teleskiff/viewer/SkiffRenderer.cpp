@@ -16,7 +16,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
-#include <QOpenGLWidget>
+#include <QRect>
 
 #include <array>
 #include <cmath>
@@ -153,7 +153,7 @@ std::optional<std::string> overlayTextIn(const platform::plist::Value& userInfo)
 }  // namespace
 
 SkiffRenderer::SkiffRenderer(std::shared_ptr<SkiffScreen> screen, RenderedView& view)
-    : SkiffRenderer(screen, view, std::make_unique<RefreshTimer>([&view] { view.glWidget().update(); })) {}
+    : SkiffRenderer(screen, view, std::make_unique<RefreshTimer>([&view] { view.requestPass(); })) {}
 
 SkiffRenderer::SkiffRenderer(std::shared_ptr<SkiffScreen> screen, RenderedView& view,
                              std::unique_ptr<RefreshTicker> ticker)
@@ -165,8 +165,6 @@ SkiffRenderer::SkiffRenderer(std::shared_ptr<SkiffScreen> screen, RenderedView& 
              [](std::function<void()> work) { platform::runOnMain(std::move(work), true); }),
       preferences_(UserDefaultsLoader::preferences()),
       alive_(std::make_shared<SkiffRenderer*>(this)) {
-    // A pass that draws nothing must keep the last frame.
-    openGLView_.glWidget().setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     overlayTimer_.setSingleShot(true);
     overlayTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&overlayTimer_, &QTimer::timeout, &overlayTimer_, [this] { overlayTimerFired(); });
@@ -256,14 +254,14 @@ QSizeF SkiffRenderer::maximumViewportSize() const {
 }
 
 bool SkiffRenderer::hasContext() const {
-    const QOpenGLContext* context = openGLView_.glWidget().context();
+    const QOpenGLContext* context = openGLView_.context();
     return context != nullptr && context->isValid();
 }
 
 // The view's context made current, with the widget's own frame buffer bound; null when the
 // context has no OpenGL 2.1 functions.
 QOpenGLFunctions_2_1* SkiffRenderer::makeCurrent() {
-    openGLView_.glWidget().makeCurrent();
+    openGLView_.makeCurrent();
     QOpenGLContext* context = QOpenGLContext::currentContext();
     return context != nullptr ? QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context) : nullptr;
 }
@@ -467,12 +465,20 @@ void SkiffRenderer::uploadTile(std::size_t index, const TileArea& area, const st
     gl.glFlush();
 }
 
-bool SkiffRenderer::drawFrame() {
+// Only the changed tiles while nothing else on the frame moves and the view keeps what the last
+// frame drew; everything after a redraw request, while zoomed (the border shows the overview)
+// and while an overlay message is up (its half-dark box lies over the tiles).
+void SkiffRenderer::drawFrame(const std::vector<std::size_t>& changedTiles, bool everything) {
     QOpenGLFunctions_2_1& gl = *frameFunctions_;
     gl.glFinish();
-    const bool overlayUp = overlayTimer_.isActive();
-    if (texture_.empty()) return overlayUp;
+    if (texture_.empty()) return;
     const bool zoomed = zoom_.haszoom() != 0;
+    const bool overlayUp = overlayTimer_.isActive();
+    if (!everything && !zoomed && !overlayUp && openGLView_.preservesFrame()) {
+        drawChangedTiles(gl, changedTiles);
+        gl.glFlush();
+        return;
+    }
     if (zoomed) beginOverview(gl);
     drawTiles(gl);
     if (zoomed) {
@@ -483,24 +489,54 @@ bool SkiffRenderer::drawFrame() {
     }
     if (overlayUp) drawOverlay(gl);
     gl.glFlush();
-    return overlayUp;
+    const SmartZoom::Rectangle& window = zoom_.windowrectangle();
+    openGLView_.frameDrawn(QRect(0, 0, static_cast<int>(window.width), static_cast<int>(window.height)));
+}
+
+bool SkiffRenderer::overlayShown() const {
+    return overlayTimer_.isActive();
 }
 
 void SkiffRenderer::drawTiles(QOpenGLFunctions_2_1& gl) {
+    if (shader_ != 0) gl.glUseProgram(shaderprogramobject_);
+    for (std::size_t index = 0; index < texture_.size(); ++index) drawTile(gl, index);
+    if (shader_ != 0) gl.glUseProgram(0);
+}
+
+// Each tile's quad covers exactly its own window pixels, scaled or not, so drawing it alone over
+// the last frame gives what drawing every tile would.
+void SkiffRenderer::drawChangedTiles(QOpenGLFunctions_2_1& gl, const std::vector<std::size_t>& changedTiles) {
+    if (changedTiles.empty()) return;
+    if (shader_ != 0) gl.glUseProgram(shaderprogramobject_);
+    QRect drawn;
+    for (const std::size_t index : changedTiles) {
+        if (index < texture_.size()) drawn |= drawTile(gl, index);
+    }
+    if (shader_ != 0) gl.glUseProgram(0);
+    openGLView_.frameDrawn(drawn);
+}
+
+// The tile's quad at the window's scale; returns the window pixels it covers, whole pixels
+// around it.
+QRect SkiffRenderer::drawTile(QOpenGLFunctions_2_1& gl, std::size_t index) {
     const RenderScreen& screen = cycle_.renderScreen();
     const float scaleX = zoom_.windowrectangle().width / static_cast<float>(screen.width);
     const float scaleY = zoom_.windowrectangle().height / static_cast<float>(screen.height);
-    if (shader_ != 0) gl.glUseProgram(shaderprogramobject_);
-    for (std::size_t index = 0; index < texture_.size(); ++index) {
-        const TileArea area = screen.drawnTile(index, features_.ragebug);
-        const auto x0 = static_cast<float>(area.x);
-        const auto y0 = static_cast<float>(area.y);
-        const auto u = static_cast<float>(area.width);
-        const auto v = static_cast<float>(area.height);
-        gl.glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_[index]);
-        texturedQuad(gl, x0 * scaleX, y0 * scaleY, (x0 + u) * scaleX, (y0 + v) * scaleY, u, v);
-    }
-    if (shader_ != 0) gl.glUseProgram(0);
+    const TileArea area = screen.drawnTile(index, features_.ragebug);
+    const auto x0 = static_cast<float>(area.x);
+    const auto y0 = static_cast<float>(area.y);
+    const auto u = static_cast<float>(area.width);
+    const auto v = static_cast<float>(area.height);
+    const float left = x0 * scaleX;
+    const float top = y0 * scaleY;
+    const float right = (x0 + u) * scaleX;
+    const float bottom = (y0 + v) * scaleY;
+    gl.glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_[index]);
+    texturedQuad(gl, left, top, right, bottom, u, v);
+    const int pixelLeft = static_cast<int>(std::floor(left));
+    const int pixelTop = static_cast<int>(std::floor(top));
+    return QRect(pixelLeft, pixelTop, static_cast<int>(std::ceil(right)) - pixelLeft,
+                 static_cast<int>(std::ceil(bottom)) - pixelTop);
 }
 
 // The tiles of this frame go into the overview: a texture of the window's size, drawn with the
@@ -532,14 +568,14 @@ void SkiffRenderer::createOverviewTarget(QOpenGLFunctions_2_1& gl, GLsizei width
                                         fborenderbuffer_, 0);
     if (framebuffers.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return;
     deleteZoomFramebuffer(gl);
-    framebuffers.glBindFramebuffer(GL_FRAMEBUFFER, openGLView_.glWidget().defaultFramebufferObject());
+    framebuffers.glBindFramebuffer(GL_FRAMEBUFFER, openGLView_.defaultFramebufferObject());
 }
 
-// Back to the view's own frame buffer (on a QOpenGLWidget that is not 0).
+// Back to the view's own frame buffer (not 0 on every kind of view).
 void SkiffRenderer::endOverview(QOpenGLFunctions_2_1& gl) {
     gl.glPopAttrib();
     QOpenGLContext::currentContext()->functions()->glBindFramebuffer(
-        GL_FRAMEBUFFER, openGLView_.glWidget().defaultFramebufferObject());
+        GL_FRAMEBUFFER, openGLView_.defaultFramebufferObject());
 }
 
 // The tiles under the zoom rectangle, one window pixel per framebuffer pixel in a zoomed

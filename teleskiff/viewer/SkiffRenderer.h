@@ -14,6 +14,7 @@
 #include "SmartZoom.h"
 
 #include <QtGui/qopengl.h>
+#include <QRect>
 #include <QSizeF>
 #include <QTimer>
 
@@ -33,8 +34,9 @@ class SkiffOpenGLContext;
 // Draws one connection's framebuffer into its view's OpenGL context: one rectangle texture per
 // 128 x 128 tile, uploaded when the tile changed, drawn scaled to the window, through a shader
 // when the server's pixel layout needs one, with short overlay messages over it. Frames come
-// from the view's paintGL (render); a refresh timer asks the view for them while the screen
-// changes and stops when it is idle (FrameCycle).
+// from the view's passes (render); a refresh timer asks the view for them while the screen
+// changes and stops when it is idle (FrameCycle). A frame draws only the tiles that changed when
+// the view keeps its last frame, and tells the view what it drew.
 //
 // Smart zoom: while the preference is on, frame-buffer objects exist and the window has the
 // focus, a window smaller than the framebuffer shows part of it pixel for pixel in an inner
@@ -63,8 +65,10 @@ public:
     SkiffRenderer(const SkiffRenderer&) = delete;
     SkiffRenderer& operator=(const SkiffRenderer&) = delete;
 
-    // One frame, from the view's paintGL with its context current.
+    // One frame, from the view's pass with its context current. A frame with nothing to draw
+    // (frameWouldDraw false) touches no graphics and may run outside a pass.
     void render(RenderedView& view);
+    bool frameWouldDraw() const { return cycle_.frameWouldDraw(); }
     void setNeedsDisplay(bool flag);
     void startTimer();
     void stopTimer();
@@ -118,7 +122,8 @@ private:
     void screenDidChangeSize() override { stopOverlay(); }
     void beginFrame() override;
     void uploadTile(std::size_t index, const TileArea& area, const std::uint8_t* pixels) override;
-    bool drawFrame() override;
+    void drawFrame(const std::vector<std::size_t>& changedTiles, bool everything) override;
+    bool overlayShown() const override;
     void frameShown() override;
 
     bool hasContext() const;
@@ -131,6 +136,8 @@ private:
     void deleteShaderProgram(QOpenGLFunctions_2_1& gl);
     void deleteZoomFramebuffer(QOpenGLFunctions_2_1& gl);
     void drawTiles(QOpenGLFunctions_2_1& gl);
+    void drawChangedTiles(QOpenGLFunctions_2_1& gl, const std::vector<std::size_t>& changedTiles);
+    QRect drawTile(QOpenGLFunctions_2_1& gl, std::size_t index);
     void announceZoom(const SmartZoom::Announcement& announcement);
     void beginOverview(QOpenGLFunctions_2_1& gl);
     void createOverviewTarget(QOpenGLFunctions_2_1& gl, GLsizei width, GLsizei height);

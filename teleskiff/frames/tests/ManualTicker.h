@@ -16,11 +16,17 @@ public:
         running_ = false;
     }
     bool running() const override { return running_; }
+    // Counted only: the test decides when a tick comes.
+    void tickSoon() override {
+        if (running_) ++ticksAskedFor_;
+    }
+    int ticksAskedFor() const { return ticksAskedFor_; }
     // Runs inside the next stop() of a running ticker, before it stops.
     void beforeNextStop(std::function<void()> hook) { beforeStop_ = std::move(hook); }
 
 private:
     bool running_ = false;
+    int ticksAskedFor_ = 0;
     std::function<void()> beforeStop_;
 };
 

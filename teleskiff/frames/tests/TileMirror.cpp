@@ -37,13 +37,15 @@ void TileMirror::uploadTile(std::size_t index, const TileArea& area, const std::
     uploaded_[index] = true;
 }
 
-bool TileMirror::drawFrame() {
+void TileMirror::drawFrame(const std::vector<std::size_t>& changedTiles, bool everything) {
+    ++framesDrawn_;
+    lastChangedTiles_ = changedTiles;
+    lastEverything_ = everything;
     if (built_ && !drawnSinceBuilt_) {
         drawnSinceBuilt_ = true;
         ++gridsDrawn_;
         if (everyTileUploadedSinceBuilt()) ++gridsWhoseFirstFrameHadEveryTile_;
     }
-    return false;
 }
 
 bool TileMirror::showsFramebuffer(skiffscreen& live) const {

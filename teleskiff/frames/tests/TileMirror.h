@@ -21,9 +21,10 @@ public:
     void removeTextures() override;
     void setupTextures() override;
     void screenDidChangeSize() override {}
-    void beginFrame() override {}
+    void beginFrame() override { ++framesBegun_; }
     void uploadTile(std::size_t index, const TileArea& area, const std::uint8_t* pixels) override;
-    bool drawFrame() override;
+    void drawFrame(const std::vector<std::size_t>& changedTiles, bool everything) override;
+    bool overlayShown() const override { return false; }
     void frameShown() override {}
 
     // Whether the textures hold exactly the framebuffer's pixels (read under its locks).
@@ -35,6 +36,11 @@ public:
     // frame had every tile uploaded.
     int gridsDrawn() const { return gridsDrawn_.load(); }
     int gridsWhoseFirstFrameHadEveryTile() const { return gridsWhoseFirstFrameHadEveryTile_; }
+    // Frames that drew (graphics touched), and what the last one drew.
+    int framesDrawn() const { return framesDrawn_; }
+    const std::vector<std::size_t>& lastChangedTiles() const { return lastChangedTiles_; }
+    bool lastFrameDrewEverything() const { return lastEverything_; }
+    int framesBegun() const { return framesBegun_; }
 
 private:
     const FrameCycle* cycle_ = nullptr;
@@ -45,6 +51,10 @@ private:
     bool drawnSinceBuilt_ = false;
     std::atomic<int> gridsDrawn_{0};
     int gridsWhoseFirstFrameHadEveryTile_ = 0;
+    int framesDrawn_ = 0;
+    int framesBegun_ = 0;
+    std::vector<std::size_t> lastChangedTiles_;
+    bool lastEverything_ = false;
 };
 
 }  // namespace teleskiff

@@ -19,6 +19,7 @@ public:
         timer_.stop();
     }
     bool running() const override { return timer_.running(); }
+    void tickSoon() override { timer_.tickSoon(); }
 
     void beforeNextStop(std::function<void()> hook) { beforeStop_ = std::move(hook); }
 

@@ -26,6 +26,8 @@ QSurfaceFormat compatibilityFormat() {
 
 RendererTestView::RendererTestView(QWidget* parent) : QOpenGLWidget(parent) {
     setFormat(compatibilityFormat());
+    // A pass that draws nothing keeps the last frame.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
 // The context goes with the widget's base class: no notification may name this view then.

@@ -23,7 +23,13 @@ public:
     explicit RendererTestView(QWidget* parent = nullptr);
     ~RendererTestView() override;
 
-    QOpenGLWidget& glWidget() override { return *this; }
+    void requestPass() override { update(); }
+    void makeCurrent() override { QOpenGLWidget::makeCurrent(); }
+    QOpenGLContext* context() const override { return QOpenGLWidget::context(); }
+    GLuint defaultFramebufferObject() const override { return QOpenGLWidget::defaultFramebufferObject(); }
+    // Its frame-buffer object keeps each pass's drawing.
+    bool preservesFrame() const override { return true; }
+    void frameDrawn(const QRect&) override {}
     SkiffOpenGLContext& openGLContext() override { return context_; }
     void setRenderer(SkiffRenderer* renderer) override { renderer_ = renderer; }
     void setSupportsSmartZoom(bool supported) override { supportsSmartZoom_ = supported; }
