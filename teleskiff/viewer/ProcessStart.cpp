@@ -4,6 +4,7 @@
 #include "ProgramName.h"
 #include "XdgFolders.h"
 
+#include <malloc.h>
 #include <sys/random.h>
 #include <xcb/xcb.h>
 #include <unistd.h>
@@ -18,6 +19,9 @@
 namespace teleskiff {
 
 namespace {
+
+// Freed memory at the top of the heap is kept up to this much.
+constexpr int keptFreedBytes = 64 << 20;
 
 bool readKernelRandom(unsigned int& seed) {
     for (;;) {
@@ -45,6 +49,10 @@ void ProcessStart::seedRandomGenerator() {
     unsigned int seed = 0;
     if (!readKernelRandom(seed)) seed = clockAndProcessSeed();
     ::srandom(seed);
+}
+
+void ProcessStart::keepFreedMemory() {
+    ::mallopt(M_TRIM_THRESHOLD, keptFreedBytes);
 }
 
 void ProcessStart::removeCacheFolder() {

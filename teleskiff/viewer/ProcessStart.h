@@ -5,8 +5,8 @@
 namespace teleskiff {
 
 // The preparations the program makes before its application object and windows exist, in the
-// order it calls them: ignoreBrokenPipe, seedRandomGenerator, removeCacheFolder, and
-// displayReachable before the application object; then the preference defaults are registered
+// order it calls them: ignoreBrokenPipe, seedRandomGenerator, keepFreedMemory, removeCacheFolder,
+// and displayReachable before the application object; then the preference defaults are registered
 // and the event loop starts. (The crash handler,
 // QBXCrashReporter::installCrashHandler, goes in before all of them.)
 class ProcessStart {
@@ -16,6 +16,12 @@ public:
 
     // Seeds random() from the kernel's random source.
     static void seedRandomGenerator();
+
+    // Keeps memory the process frees for its next allocations instead of handing it back to the
+    // system at once. A software OpenGL renderer allocates and frees its drawing state every
+    // frame; given back each time, every frame pays for the fresh pages again (page faults, a
+    // large share of a frame's cost).
+    static void keepFreedMemory();
 
     // Removes the program's folder in the user's cache folder (XdgFolders::cacheHome()).
     static void removeCacheFolder();

@@ -6,6 +6,7 @@
 #include "NSCursorHideAddition.h"
 #include "NotificationCenter.h"
 #include "NullEventManager.h"
+#include "OpenGLWarmUp.h"
 #include "RectangleValue.h"
 #include "SkiffOpenGLSurface.h"
 #include "SkiffRenderer.h"
@@ -57,8 +58,9 @@ QSurfaceFormat SkiffOpenGLView::pixelFormat() {
 }
 
 std::unique_ptr<SkiffOpenGLView> SkiffOpenGLView::create(const QRect& frame) {
-    // The surface makes its context only when first shown; find out now whether it could.
-    if (!SkiffOpenGLSurface::canCreateContext(pixelFormat())) {
+    // The surface makes its context only when first shown; find out now whether it could (the
+    // warm-up's answer when it ran).
+    if (!OpenGLWarmUp::contextsCanBeMade()) {
         ENGINE_LOG_FOR(nullptr, "Could not create opengl context");
         return nullptr;
     }

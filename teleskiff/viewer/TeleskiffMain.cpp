@@ -8,6 +8,7 @@
 #include "ConnectionsController.h"
 #include "HostListWindow.h"
 #include "MainInterface.h"
+#include "OpenGLWarmUp.h"
 #include "ProcessStart.h"
 #include "ProgramIcon.h"
 #include "QBXCrashReporter.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     QBXCrashReporter::installCrashHandler();
     ProcessStart::ignoreBrokenPipe();
     ProcessStart::seedRandomGenerator();
+    ProcessStart::keepFreedMemory();
     ProcessStart::removeCacheFolder();
     if (!ProcessStart::displayReachable()) {
         std::fputs("Teleskiff: cannot connect to the display\n", stderr);
@@ -48,8 +50,11 @@ int main(int argc, char** argv) {
                                      platform::portmap::PortMapper::shared(), &listenOnTCPPort);
     interface.serverListWindow().show();
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
+    // Once the host list is up, OpenGL gets ready for the first connection window.
+    QTimer::singleShot(0, [] { OpenGLWarmUp::start(); });
 
     const int status = QApplication::exec();
+    OpenGLWarmUp::finish();
     if (!controller.applicationWillTerminate()) {
         // A connection still running would race the teardown of the program's statics.
         preferences.synchronize();

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <thread>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace teleskiff {
 namespace {
@@ -216,6 +220,111 @@ TEST_F(UpdateThreadTest, PanelcastGetsNoRequestWithTheRealSteps) {
     ASSERT_TRUE(receivedSinceHandshake(pointer.size()));
     EXPECT_FALSE(receivedSinceHandshake(pointer.size() + 1, quietPeriod));
     EXPECT_EQ(sinceHandshake(), pointer);
+}
+
+// ---- requests that follow the read loop ---------------------------------------------------------
+
+Bytes framebufferUpdate(std::uint16_t count, const Bytes& rectangles) {
+    return joined({u8({0, 0}), u16(count), rectangles});
+}
+
+Bytes rectangleHeader(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::int32_t encoding) {
+    return joined({u16(x), u16(y), u16(w), u16(h), u32(static_cast<std::uint32_t>(encoding))});
+}
+
+// A Raw rectangle of four-byte pixels.
+Bytes rawRectangle(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+    return joined({rectangleHeader(x, y, w, h, 0), repeated(0x5a, std::size_t{w} * h * 4)});
+}
+
+Bytes cutTextHeader(std::uint32_t length) {
+    return joined({u8({3, 0, 0, 0}), u32(length)});
+}
+
+const Bytes bell = u8({2});
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The read loop runs on a thread of its own against a server that sends its script as the
+// client's bytes arrive; the test holds or lets go the update thread's steps.
+class ReadLoopRequestTest : public UpdateThreadTest {
+protected:
+    void connectWithScript(std::vector<ScriptedRfbServer::Chunk> afterHandshake) {
+        std::vector<ScriptedRfbServer::Chunk> script{
+            {0, joined({text("RFB 003.008\n"), securityTypes38({1}), securityResult(0),
+                        serverInit(width, height, standard32(), "peer desktop")})}};
+        for (ScriptedRfbServer::Chunk& chunk : afterHandshake) {
+            chunk.afterClientBytes += expectedHandshakeLength();
+            script.push_back(std::move(chunk));
+        }
+        rig_ = std::make_unique<ProtocolRig>(std::move(script), false);
+        ASSERT_TRUE(rig_->engine->setupProtocol());
+        handshakeBytes_ = expectedHandshakeLength();
+        readLoop_ = std::async(std::launch::async, [this] { rig_->engine->readFromSocketInBackground(); });
+    }
+
+    void TearDown() override {
+        if (!rig_) return;
+        rig_->endConnection();
+        if (readLoop_.valid()) readLoop_.wait();
+    }
+
+    std::future<void> readLoop_;
+};
+
+// The server answered with a change: the next request goes out although the step lasts an hour.
+TEST_F(ReadLoopRequestTest, AnUpdateThatChangedTheFramebufferIsFollowedByARequestAtOnce) {
+    connectWithScript({{0, framebufferUpdate(1, rawRectangle(10, 20, 4, 3))}});
+    rig_->gate.setStepLength(1h);
+    rig_->gate.allowSteps(1);
+    ASSERT_TRUE(receivedSinceHandshake(incrementalRequest.size()));
+    EXPECT_EQ(sinceHandshake(), incrementalRequest);
+}
+
+// The request after an update that changed the framebuffer's size names the new size.
+TEST_F(ReadLoopRequestTest, TheRequestAfterADesktopResizeNamesTheNewSize) {
+    connectWithScript({{0, framebufferUpdate(1, rectangleHeader(0, 0, 200, 120, -223))}});
+    rig_->gate.setStepLength(1h);
+    rig_->gate.allowSteps(1);
+    const Bytes newSizeRequest = updateRequest(true, 200, 120);
+    ASSERT_TRUE(receivedSinceHandshake(newSizeRequest.size()));
+    EXPECT_EQ(sinceHandshake(), newSizeRequest);
+}
+
+// An answer that arrives while the read loop is still completing an earlier message is read
+// with that message's bytes, not as a chunk of its own: it still counts as the server's answer,
+// and the step in which it came ends with a request.
+TEST_F(ReadLoopRequestTest, AMessageReadWhileAnEarlierOneIsCompletedStillCounts) {
+    const Bytes keyDown = u8({4, 1, 0, 0, 0, 0, 0, 0x61});
+    const std::string cut(64, 'c');
+    const Bytes cutBytes(cut.begin(), cut.end());
+    // A bell and the start of a cut text; the rest of the text and a second bell once the client
+    // has sent a request and the key.
+    connectWithScript({{0, joined({bell, cutTextHeader(static_cast<std::uint32_t>(cut.size())),
+                                   Bytes(cutBytes.begin(), cutBytes.begin() + 10)})},
+                       {incrementalRequest.size() + keyDown.size(),
+                        joined({Bytes(cutBytes.begin() + 10, cutBytes.end()), bell})}});
+    StepGate& gate = rig_->gate;
+    ASSERT_TRUE(waitUntil([&] { return rig_->application.beeps() == 1; }, patience));
+    gate.allowSteps(1);
+    ASSERT_TRUE(receivedSinceHandshake(incrementalRequest.size()));
+
+    gate.setStepLength(1h);
+    gate.allowSteps(2);
+    push(keyDown);
+    ASSERT_TRUE(waitUntil([&] { return rig_->application.beeps() == 2; }, patience));
+    ASSERT_EQ(rig_->application.pasteboardTexts(), std::vector<std::string>{cut});
+    pushMarker(std::string(MTQueue::EndObjectString));
+
+    ASSERT_TRUE(receivedSinceHandshake(2 * incrementalRequest.size() + keyDown.size()));
+    EXPECT_EQ(sinceHandshake(), joined({incrementalRequest, keyDown, incrementalRequest}));
 }
 
 }  // namespace
