@@ -1,7 +1,6 @@
 #include "OpenGLWarmUp.h"
 
 #include "SkiffOpenGLSurface.h"
-#include "SkiffOpenGLView.h"
 #include "TileShaderSource.h"
 
 #include <QOffscreenSurface>
@@ -98,7 +97,7 @@ void drawTiles(QOpenGLFunctions_2_1& gl) {
 // thread may make, and making it loads what the context does.
 void warmUpOnThisThread(std::promise<bool>& answer) {
     QOpenGLContext context;
-    context.setFormat(SkiffOpenGLView::pixelFormat());
+    context.setFormat(SkiffOpenGLSurface::surfaceFormat());
     const bool created = context.create();
     answer.set_value(created);
     if (!created) return;
@@ -129,7 +128,7 @@ bool OpenGLWarmUp::contextsCanBeMade() {
         answer = state.answer;
     }
     if (answer.valid()) return answer.get();
-    return SkiffOpenGLSurface::canCreateContext(SkiffOpenGLView::pixelFormat());
+    return SkiffOpenGLSurface::canCreateContext(SkiffOpenGLSurface::surfaceFormat());
 }
 
 void OpenGLWarmUp::finish() {

@@ -40,7 +40,7 @@ bool namesExtension(const char* extensions, const char* name) {
 
 SkiffOpenGLSurface::SkiffOpenGLSurface(Owner owner) : owner_(std::move(owner)) {
     setSurfaceType(QSurface::OpenGLSurface);
-    setFormat(SkiffOpenGLView::pixelFormat());
+    setFormat(surfaceFormat());
     // The view under it takes the pointer; the keyboard stays with the view's widget.
     setFlag(Qt::WindowTransparentForInput);
     setFlag(Qt::WindowDoesNotAcceptFocus);
@@ -48,6 +48,13 @@ SkiffOpenGLSurface::SkiffOpenGLSurface(Owner owner) : owner_(std::move(owner)) {
 
 SkiffOpenGLSurface::~SkiffOpenGLSurface() {
     dropContext();
+}
+
+QSurfaceFormat SkiffOpenGLSurface::surfaceFormat() {
+    QSurfaceFormat format = SkiffOpenGLView::pixelFormat();
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    return format;
 }
 
 bool SkiffOpenGLSurface::canCreateContext(const QSurfaceFormat& format) {

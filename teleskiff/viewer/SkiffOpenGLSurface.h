@@ -32,6 +32,10 @@ public:
     explicit SkiffOpenGLSurface(Owner owner);
     ~SkiffOpenGLSurface() override;
 
+    // The view's pixel format with the buffer sizes of the usual visual of a desktop's windows,
+    // so that the surface's window and the windows around it share one visual: whoever reads a
+    // window's pixels together with its children's (xwd) reads one picture.
+    static QSurfaceFormat surfaceFormat();
     // Whether a context can be made with the surface's format on this display.
     static bool canCreateContext(const QSurfaceFormat& format);
 

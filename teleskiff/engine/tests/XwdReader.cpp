@@ -30,6 +30,7 @@ enum HeaderField : std::size_t {
 };
 constexpr std::uint32_t zPixmap = 2;
 constexpr std::uint32_t trueColour = 4;
+constexpr std::uint32_t directColour = 5;
 constexpr std::uint32_t mostSignificantFirst = 1;
 constexpr std::size_t colourEntrySize = 12;
 
@@ -47,6 +48,29 @@ std::uint32_t pixelValue(const char* bytes, std::size_t size, bool mostSignifica
         value = value << 8 | static_cast<std::uint8_t>(bytes[at]);
     }
     return value;
+}
+
+std::uint16_t colourMapValue(std::string_view entry, std::size_t offset) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(entry[offset]) << 8 |
+                                      static_cast<std::uint8_t>(entry[offset + 1]));
+}
+
+// A window whose children have other visuals is written as a direct-colour picture whose map
+// gives every channel value back unchanged (0 to 255 as 16-bit 0 to 65535): its pixels then read
+// as true colour. Any other map is refused.
+bool colourMapIsIdentity(std::string_view bytes) {
+    const std::size_t headerBytes = headerValue(bytes, headerSize);
+    const std::size_t count = headerValue(bytes, colourCount);
+    if (count == 0 || bytes.size() < headerBytes + count * colourEntrySize) return false;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::string_view entry = bytes.substr(headerBytes + index * colourEntrySize, colourEntrySize);
+        const auto expected = static_cast<std::uint16_t>(index * 0x101);
+        // An entry: u32 pixel, u16 red, green and blue, u8 flags, u8 pad.
+        for (const std::size_t channel : {4u, 6u, 8u}) {
+            if (colourMapValue(entry, channel) != expected) return false;
+        }
+    }
+    return true;
 }
 
 ChannelLayout layoutOfMasks(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
@@ -71,7 +95,9 @@ ChannelImage XwdReader::read(const std::filesystem::path& file) {
 
 ChannelImage XwdReader::parse(std::string_view bytes) {
     if (bytes.size() < headerFieldCount * 4) throw std::runtime_error("xwd: short header");
-    if (headerValue(bytes, pixmapFormat) != zPixmap || headerValue(bytes, visualClass) != trueColour)
+    const std::uint32_t visual = headerValue(bytes, visualClass);
+    const bool directAsTrue = visual == directColour && colourMapIsIdentity(bytes);
+    if (headerValue(bytes, pixmapFormat) != zPixmap || (visual != trueColour && !directAsTrue))
         throw std::runtime_error("xwd: not a true-colour ZPixmap");
     const std::size_t pixelSize = headerValue(bytes, bitsPerPixel) / 8;
     if (pixelSize < 2 || pixelSize > 4) throw std::runtime_error("xwd: unsupported pixel size");
