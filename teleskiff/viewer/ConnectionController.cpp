@@ -388,8 +388,18 @@ Size ConnectionController::maximumViewportSize() const {
     return {static_cast<float>(size.width()), static_cast<float>(size.height())};
 }
 
+// A server that changes its size mid-session gets the window fitted to the new size as at
+// connect (1:1 where the screen allows it); the full-screen form keeps its size and lets the
+// renderer fit the picture. A change of pixel format alone leaves the user's window alone.
 void ConnectionController::screenDidChange() {
-    if (!currentWindowType_) setupWindow(hostValue(PreferenceKeys::windowSizeTypes));
+    if (!currentWindowType_) {
+        setupWindow(hostValue(PreferenceKeys::windowSizeTypes));
+        return;
+    }
+    const Size size = framebufferSize();
+    if (size == windowFramebufferSize_) return;
+    windowFramebufferSize_ = size;
+    if (currentWindowType_ == windowForm) fitWindowToFramebuffer();
 }
 
 void ConnectionController::setupEventManager() {
@@ -455,6 +465,7 @@ void ConnectionController::setupWindow(const std::string& form) {
         }
     }
     currentWindow_ = window;
+    windowFramebufferSize_ = framebufferSize();
     resizeBounding_ = nullptr;
     if (!window->isFullScreenWindow()) {
         resizeBounding_ = new LiveResizeBounding(
@@ -499,15 +510,28 @@ void ConnectionController::toggleWindowSize() {
 void ConnectionController::setWindowSize(PresetSize size) {
     SkiffWindow* window = currentWindow_;
     if (window == nullptr) return;
-    const Size decorations = LiveResizeBounding::decorations(*window);
-    const QRect visible = window->screen()->availableGeometry();
+    const QRect frame = presetWindowFrame(*window, size);
+    if (resizeBounding_) resizeBounding_->expectSize(frame.size());
+    window->setGeometry(frame);
+}
+
+// The window grows from where it is; it moves only as far as it must to stay on the screen.
+void ConnectionController::fitWindowToFramebuffer() {
+    SkiffWindow* window = currentWindow_;
+    if (window == nullptr) return;
+    const QRect frame = presetWindowFrame(*window, PresetSize::actual);
+    if (resizeBounding_) resizeBounding_->expectSize(frame.size());
+    window->setGeometry(frame);
+}
+
+QRect ConnectionController::presetWindowFrame(SkiffWindow& window, PresetSize size) const {
+    const Size decorations = LiveResizeBounding::decorations(window);
+    const QRect visible = window.screen()->availableGeometry();
     const Size content = ConnectionWindowGeometry::presetContentSize(
         framebufferSize(), size, static_cast<float>(visible.height()) - decorations.height, maximumViewportSize());
     // Growing from its top-left corner, the window may reach past the screen's edges.
-    const QRect frame = ConnectionWindowGeometry::movedInto(
-        ConnectionWindowGeometry::presetFrame(window->geometry(), content, decorations), visible);
-    if (resizeBounding_) resizeBounding_->expectSize(frame.size());
-    window->setGeometry(frame);
+    return ConnectionWindowGeometry::movedInto(ConnectionWindowGeometry::presetFrame(window.geometry(), content, decorations),
+                                               visible);
 }
 
 void ConnectionController::windowWillClose(SkiffWindow& window) {

@@ -154,6 +154,8 @@ private:
     ConnectionWindowGeometry::Size framebufferSize() const;
     ConnectionWindowGeometry::Size maximumViewportSize() const;
     SkiffWindow* makeWindow(const std::string& form, const QRect& contentRect);
+    QRect presetWindowFrame(SkiffWindow& window, PresetSize size) const;
+    void fitWindowToFramebuffer();
     bool makeViewAndRenderer(const QRect& contentRect);
     void postFocusChange(const char* notificationName);
 
@@ -182,6 +184,8 @@ private:
 
     // Main thread.
     std::optional<std::string> currentWindowType_;
+    // The framebuffer's size when the window last took its size from it.
+    ConnectionWindowGeometry::Size windowFramebufferSize_;
     QPointer<SkiffWindow> currentWindow_;
     QPointer<LiveResizeBounding> resizeBounding_;
     std::unique_ptr<SkiffOpenGLView> currentOpenGLView_;

@@ -96,6 +96,7 @@ bool SkiffOpenGLSurface::createContext() {
     }
     context_ = std::move(context);
     pictureKept_ = false;
+    shownSize_ = QSize();
     return true;
 }
 
@@ -145,6 +146,10 @@ void SkiffOpenGLSurface::runPass() {
     if (owner_.pass) owner_.pass();
     if (drawn_.isEmpty()) return;
     const QRect window(QPoint(0, 0), devicePixels());
+    if (copySubBuffer_ != nullptr && shownSize_.isValid() && window.size() != shownSize_) {
+        showResizedFrame(window);
+        return;
+    }
     if (drawn_.contains(window)) {
         pictureKept_ = true;
         pictureSize_ = window.size();
@@ -152,6 +157,18 @@ void SkiffOpenGLSurface::runPass() {
         pictureKept_ = false;
     }
     show(drawn_ & window);
+}
+
+// The first frame at a new window size (after the first of all) goes out by a swap: a copy of part of the back buffer
+// right after the window's resize shows nothing on Mesa. The frame after it is drawn whole again
+// so that the back buffer holds the picture that later copies take their parts from.
+void SkiffOpenGLSurface::showResizedFrame(const QRect& window) {
+    context_->swapBuffers(this);
+    ++framesShown_;
+    shownSize_ = window.size();
+    pictureKept_ = false;
+    if (owner_.wholeFrameNeeded) owner_.wholeFrameNeeded();
+    requestPass();
 }
 
 // With the extension the back buffer is never swapped, so it keeps the whole picture; GL's
@@ -166,6 +183,7 @@ void SkiffOpenGLSurface::show(const QRect& area) {
         context_->swapBuffers(this);
         pictureKept_ = false;
     }
+    shownSize_ = devicePixels();
     ++framesShown_;
 }
 

@@ -65,6 +65,7 @@ private:
     bool createContext();
     void runPass();
     void show(const QRect& area);
+    void showResizedFrame(const QRect& window);
     QSize devicePixels() const;
 
     Owner owner_;
@@ -74,6 +75,7 @@ private:
     bool passQueued_ = false;
     bool pictureKept_ = false;  // the back buffer holds a whole frame of the current size
     QSize pictureSize_;
+    QSize shownSize_;  // the window's size when a frame was last shown
     QRect drawn_;
     int framesShown_ = 0;
 };

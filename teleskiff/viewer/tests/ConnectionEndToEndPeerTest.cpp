@@ -11,6 +11,7 @@
 #include "LoggedMessages.h"
 #include "PreferenceKeys.h"
 #include "ProgramSearch.h"
+#include "ServerScreenFill.h"
 #include "SkiffOpenGLView.h"
 #include "SkiffWindow.h"
 #include "XDisplayClients.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -93,7 +95,7 @@ struct EndToEndCase {
 void PrintTo(const EndToEndCase& value, std::ostream* out) { *out << value.name; }
 
 bool hasTheProgramsOfAUser() {
-    for (const char* program : {"xev", "xdotool", "xsetroot", "xwd", "xwininfo"}) {
+    for (const char* program : {"xev", "xdotool", "xsetroot", "xwd", "xwininfo", "xrandr"}) {
         if (!platform::testpeers::findProgram(program)) return false;
     }
     return true;
@@ -240,6 +242,47 @@ TEST_P(ConnectionEndToEndPeerTest, WindowShowsTheServersScreenPixelForPixel) {
     EXPECT_TRUE(same) << description;
 }
 
+// The server has nothing else to send: the change is the whole of its next update, and only the
+// viewer's own requests and frames can bring it onto the window.
+TEST_P(ConnectionEndToEndPeerTest, ASmallChangeAfterAnIdleSecondReachesTheWindow) {
+    remote_->run({"xsetroot", "-solid", "#2060a0"});
+    SkiffOpenGLView& view = *controller_.lock()->view();
+    std::string description;
+    const auto windowShowsTheServer = [&] {
+        const ImageComparison comparison(windowPixels(view, 320, 240), remote_->grab(), 0);
+        description = comparison.description();
+        return comparison.matches();
+    };
+    ASSERT_TRUE(waitUntil(windowShowsTheServer)) << description;
+    // The quiet the case is about: requests and frames settle into their idle rhythm.
+    const auto quietEnd = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    waitUntil([&] { return std::chrono::steady_clock::now() >= quietEnd; });
+
+    ASSERT_TRUE(fillServerScreen(xvncDisplay(), QRect(150, 100, 24, 24), QColor(0xc0, 0x40, 0x20)));
+
+    EXPECT_TRUE(waitUntil(windowShowsTheServer, std::chrono::seconds(5))) << description;
+}
+
+// Xvnc's own resize (RandR) mid-session: the window follows at 1:1 and no later request names the
+// old size, which Xvnc would log as a request outside its framebuffer.
+TEST_P(ConnectionEndToEndPeerTest, AServerThatChangesItsSizeIsShownOneToOneAtItsNewSize) {
+    remote_->run({"xsetroot", "-mod", "3", "5", "-fg", "#c04020", "-bg", "#2060a0"});
+    remote_->run({"xrandr", "-s", "640x480"});
+    SkiffOpenGLView& view = *controller_.lock()->view();
+    std::string description;
+    const bool same = waitUntil([&] {
+        if (view.size() != QSize(640, 480)) {
+            description = "the view is " + std::to_string(view.width()) + "x" + std::to_string(view.height());
+            return false;
+        }
+        const ImageComparison comparison(windowPixels(view, 640, 480), remote_->grab(), 0);
+        description = comparison.description();
+        return comparison.matches();
+    });
+    EXPECT_TRUE(same) << description;
+    EXPECT_EQ(xvncLog().find("exceeds"), std::string::npos) << xvncLog();
+}
+
 INSTANTIATE_TEST_SUITE_P(Handling, ConnectionEndToEndPeerTest,
                          testing::Values(EndToEndCase{"PC24", 2, 24}, EndToEndCase{"Mac24", 1, 24},
                                          EndToEndCase{"PC16", 2, 16}, EndToEndCase{"PC24None", 2, 24, false}),
@@ -265,8 +308,8 @@ constexpr auto userReactionTime = std::chrono::seconds(2);
 
 TEST_F(QueryConnectPeerTest, AcceptedAfterAWhileTheWindowShowsTheServersScreen) {
     xvnc_->display().run({"xsetroot", "-mod", "4", "4", "-fg", "#20a040", "-bg", "#402080"});
-    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc_->port()));
-    ASSERT_TRUE(waitUntil([&] { return xvnc_->isAsking(); })) << xvnc_->logText();
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvncPort()));
+    ASSERT_TRUE(waitUntil([&] { return xvnc_->isAsking(); })) << xvncLog();
     const auto answerAt = std::chrono::steady_clock::now() + userReactionTime;
     ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() >= answerAt; }));
     ASSERT_TRUE(xvnc_->answer(XvncAskingItsUser::Answer::accept));
@@ -275,7 +318,7 @@ TEST_F(QueryConnectPeerTest, AcceptedAfterAWhileTheWindowShowsTheServersScreen) 
         const std::shared_ptr<ConnectionController> live = controller.lock();
         return (live && readLoopRuns(controller) && live->view() != nullptr) || ended(controller);
     }));
-    ASSERT_FALSE(ended(controller)) << xvnc_->logText();
+    ASSERT_FALSE(ended(controller)) << xvncLog();
     std::string description;
     const bool same = waitUntil([&] {
         const ImageComparison comparison(windowPixels(*controller.lock()->view(), 320, 240), xvnc_->display().grab(), 0);
@@ -283,18 +326,18 @@ TEST_F(QueryConnectPeerTest, AcceptedAfterAWhileTheWindowShowsTheServersScreen) 
         return comparison.matches();
     });
     EXPECT_TRUE(same) << description;
-    EXPECT_EQ(xvnc_->logText().find("bogus data"), std::string::npos) << xvnc_->logText();
+    EXPECT_EQ(xvncLog().find("bogus data"), std::string::npos) << xvncLog();
 }
 
 // A refusal is a rejected login: each attempt asks the server's user again, and after the last
 // the connection ends with the server's reason in the log.
 TEST_F(QueryConnectPeerTest, RefusedItEndsAsARejectedLoginWithTheServersReason) {
     const platform::LogCapture log;
-    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc_->port()));
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvncPort()));
     ASSERT_TRUE(waitUntil([&] {
         if (xvnc_->isAsking()) xvnc_->answer(XvncAskingItsUser::Answer::reject);
         return ended(controller);
-    })) << xvnc_->logText();
+    })) << xvncLog();
     EXPECT_TRUE(wasLogged(log, "3.8 Server told us that the Connection Failed due:Connection rejected by local user"));
     EXPECT_TRUE(wasLogged(log, "Caught QBXAuthenticationException: VNCClient start: security type connection failed"));
     EXPECT_FALSE(readLoopRuns(controller));

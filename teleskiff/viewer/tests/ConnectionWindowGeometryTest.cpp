@@ -166,7 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{"above and left of the area: down and right", QRect(-40, 0, 300, 200), panelled,
                              QRect(0, 24, 300, 200)},
                     MoveCase{"longer than the area: at its top-left", QRect(300, 300, 1800, 1100), panelled,
-                             QRect(0, 24, 1800, 1100)}),
+                             QRect(0, 24, 1800, 1100)},
+                    MoveCase{"over the bottom: up by the overhang", QRect(50, 790, 640, 504), screen1080,
+                             QRect(50, 576, 640, 504)},
+                    MoveCase{"exactly the screen: stays", QRect(0, 0, 1920, 1080), screen1080, QRect(0, 0, 1920, 1080)}),
     [](const testing::TestParamInfo<MoveCase>& info) { return std::to_string(info.index); });
 
 }  // namespace
