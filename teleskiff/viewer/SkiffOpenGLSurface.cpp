@@ -97,6 +97,7 @@ bool SkiffOpenGLSurface::createContext() {
     context_ = std::move(context);
     pictureKept_ = false;
     shownSize_ = QSize();
+    swapsToSettle_ = 0;
     return true;
 }
 
@@ -146,7 +147,9 @@ void SkiffOpenGLSurface::runPass() {
     if (owner_.pass) owner_.pass();
     if (drawn_.isEmpty()) return;
     const QRect window(QPoint(0, 0), devicePixels());
-    if (copySubBuffer_ != nullptr && shownSize_.isValid() && window.size() != shownSize_) {
+    if (copySubBuffer_ != nullptr && shownSize_.isValid() && window.size() != shownSize_) swapsToSettle_ = settlingSwaps;
+    if (swapsToSettle_ > 0) {
+        --swapsToSettle_;
         showResizedFrame(window);
         return;
     }
@@ -159,9 +162,10 @@ void SkiffOpenGLSurface::runPass() {
     show(drawn_ & window);
 }
 
-// The first frame at a new window size (after the first of all) goes out by a swap: a copy of part of the back buffer
-// right after the window's resize shows nothing on Mesa. The frame after it is drawn whole again
-// so that the back buffer holds the picture that later copies take their parts from.
+// The first frames at a new window size (after the first of all) go out by swaps: Mesa's software
+// rasteriser looks at the window's size again only after a swap, and until then a copy of part
+// of its back buffer lands outside the window. Each is followed by a whole frame, so that the
+// back buffer holds the picture that later copies take their parts from.
 void SkiffOpenGLSurface::showResizedFrame(const QRect& window) {
     context_->swapBuffers(this);
     ++framesShown_;

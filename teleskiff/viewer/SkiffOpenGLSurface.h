@@ -76,6 +76,10 @@ private:
     bool pictureKept_ = false;  // the back buffer holds a whole frame of the current size
     QSize pictureSize_;
     QSize shownSize_;  // the window's size when a frame was last shown
+    // Two swaps at the final size: the one that makes Mesa look at the size again, and one of a
+    // frame drawn at that size.
+    static constexpr int settlingSwaps = 2;
+    int swapsToSettle_ = 0;  // frames still to be shown by a swap after a resize
     QRect drawn_;
     int framesShown_ = 0;
 };
