@@ -270,9 +270,12 @@ protected:
         readLoop_ = std::async(std::launch::async, [this] { rig_->engine->readFromSocketInBackground(); });
     }
 
+    // The read loop ends the update thread itself and waits for it (through the gate, which may
+    // hold a step the test did not allow); a second waiter from here at the same time could hang.
     void TearDown() override {
         if (!rig_) return;
-        rig_->endConnection();
+        rig_->connection->disconnect();
+        rig_->gate.openForGood();
         if (readLoop_.valid()) readLoop_.wait();
     }
 
