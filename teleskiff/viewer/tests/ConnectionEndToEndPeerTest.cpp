@@ -308,8 +308,8 @@ constexpr auto userReactionTime = std::chrono::seconds(2);
 
 TEST_F(QueryConnectPeerTest, AcceptedAfterAWhileTheWindowShowsTheServersScreen) {
     xvnc_->display().run({"xsetroot", "-mod", "4", "4", "-fg", "#20a040", "-bg", "#402080"});
-    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvncPort()));
-    ASSERT_TRUE(waitUntil([&] { return xvnc_->isAsking(); })) << xvncLog();
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc_->port()));
+    ASSERT_TRUE(waitUntil([&] { return xvnc_->isAsking(); })) << xvnc_->logText();
     const auto answerAt = std::chrono::steady_clock::now() + userReactionTime;
     ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() >= answerAt; }));
     ASSERT_TRUE(xvnc_->answer(XvncAskingItsUser::Answer::accept));
@@ -318,7 +318,7 @@ TEST_F(QueryConnectPeerTest, AcceptedAfterAWhileTheWindowShowsTheServersScreen) 
         const std::shared_ptr<ConnectionController> live = controller.lock();
         return (live && readLoopRuns(controller) && live->view() != nullptr) || ended(controller);
     }));
-    ASSERT_FALSE(ended(controller)) << xvncLog();
+    ASSERT_FALSE(ended(controller)) << xvnc_->logText();
     std::string description;
     const bool same = waitUntil([&] {
         const ImageComparison comparison(windowPixels(*controller.lock()->view(), 320, 240), xvnc_->display().grab(), 0);
@@ -326,18 +326,18 @@ TEST_F(QueryConnectPeerTest, AcceptedAfterAWhileTheWindowShowsTheServersScreen) 
         return comparison.matches();
     });
     EXPECT_TRUE(same) << description;
-    EXPECT_EQ(xvncLog().find("bogus data"), std::string::npos) << xvncLog();
+    EXPECT_EQ(xvnc_->logText().find("bogus data"), std::string::npos) << xvnc_->logText();
 }
 
 // A refusal is a rejected login: each attempt asks the server's user again, and after the last
 // the connection ends with the server's reason in the log.
 TEST_F(QueryConnectPeerTest, RefusedItEndsAsARejectedLoginWithTheServersReason) {
     const platform::LogCapture log;
-    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvncPort()));
+    const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc_->port()));
     ASSERT_TRUE(waitUntil([&] {
         if (xvnc_->isAsking()) xvnc_->answer(XvncAskingItsUser::Answer::reject);
         return ended(controller);
-    })) << xvncLog();
+    })) << xvnc_->logText();
     EXPECT_TRUE(wasLogged(log, "3.8 Server told us that the Connection Failed due:Connection rejected by local user"));
     EXPECT_TRUE(wasLogged(log, "Caught QBXAuthenticationException: VNCClient start: security type connection failed"));
     EXPECT_FALSE(readLoopRuns(controller));
