@@ -1,5 +1,7 @@
 #include "AlertDialog.h"
 
+#include "PlaylistIcon.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@ namespace {
 QIcon iconFor(const QString& iconName, const QStyle& style) {
     const QIcon bundled(QStringLiteral(":/images/%1.png").arg(iconName));
     if (!iconName.isEmpty() && !bundled.availableSizes().isEmpty()) return bundled;
+    if (const QIcon drawn = playlistIcon_::playlistIcon(iconName); !drawn.isNull()) return drawn;
     if (iconName == u"icon_stop") return style.standardIcon(QStyle::SP_MessageBoxCritical);
     if (iconName == u"icon_alert") return style.standardIcon(QStyle::SP_MessageBoxWarning);
     if (iconName.isEmpty() && !QApplication::windowIcon().isNull()) return QApplication::windowIcon();

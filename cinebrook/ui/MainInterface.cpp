@@ -20,13 +20,16 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
 
 #include <cmath>
 
 namespace cinebrook {
 
 MainInterface::MainInterface(AlertPresenter& alerts)
-    : appDelegate_(alerts),
+    : alerts_(alerts),
+      appDelegate_(alerts),
       fileItemManager_(tbArrayController_, appDelegate_, viewLog_, viewProcStatus_, alerts),
       preferencesWatcher_(userDefaultsExtension_::preferences(),
                           [](std::function<void()> takeIn) { platform::runOnMain(std::move(takeIn), false); }) {
@@ -42,10 +45,14 @@ MainInterface::MainInterface(AlertPresenter& alerts)
     buildThumbsMatrix();
     connectViewMain();
     viewMain_->awakeFromNib();
+    // After the main window's set-up, which starts from the whole library: the tree restores
+    // its selected node and hands it over.
+    buildPlaylistTree();
 }
 
 // The controller goes before the window and the menus it acts on.
 MainInterface::~MainInterface() {
+    appDelegate_.setOlvPlaylist(nullptr);
     viewMain_.reset();
     pageMenu_.reset();
 }
@@ -97,6 +104,11 @@ void MainInterface::buildItemMenus() {
     itemCommands_.showInFileManager = add(QObject::tr("Show in File Manager"), [viewMain] { viewMain->showItemInFinder(); });
     itemCommands_.newThumbnails = add(QObject::tr("New Thumbnails"), [viewMain] { viewMain->createItemThumbsImage(); });
     itemCommands_.remove = add(QObject::tr("Remove"), [viewMain] { viewMain->removeItem(); });
+    itemMenu_->addSeparator();
+    menuAddToPlaylist_ = new MenuItemAddToPlaylist(*viewMain, tbArrayController_, mainWindow_.get());
+    itemCommands_.addToPlaylist = itemMenu_->addMenu(menuAddToPlaylist_);
+    menuShowPlaylist_ = new MenuItemShowInPlaylist(tbArrayController_, mainWindow_.get());
+    itemCommands_.showInPlaylist = itemMenu_->addMenu(menuShowPlaylist_);
 
     cmFilelist_ = std::make_unique<QMenu>();
     cmFilelist_->setObjectName(QStringLiteral("cmFilelist"));
@@ -178,6 +190,75 @@ void MainInterface::updateItemCommands() {
     itemCommands_.showInFileManager->setEnabled(hasSelection);
     itemCommands_.newThumbnails->setEnabled(hasSelection);
     itemCommands_.remove->setEnabled(hasSelection && canRemove);
+    itemCommands_.addToPlaylist->setEnabled(hasSelection && viewMain.canAddPlaylist());
+    itemCommands_.showInPlaylist->setEnabled(hasSelection);
+}
+
+// The left pane: the tree above a row of buttons that add and remove nodes.
+void MainInterface::buildPlaylistTree() {
+    QWidget* region = mainWindow_->playlistRegion();
+    auto* layout = new QVBoxLayout(region);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* addButton = new QToolButton(region);
+    addButton->setObjectName(QStringLiteral("btnAdd"));
+    addButton->setText(QStringLiteral("+"));
+    addButton->setToolTip(QObject::tr("New Playlist"));
+    auto* removeButton = new QToolButton(region);
+    removeButton->setObjectName(QStringLiteral("btnRemove"));
+    removeButton->setText(QStringLiteral("\u2212"));
+    removeButton->setToolTip(QObject::tr("Delete"));
+    btnAddPlaylist_ = addButton;
+    btnRemovePlaylist_ = removeButton;
+    cmPlaylist_ = std::make_unique<QMenu>();
+    cmPlaylist_->setObjectName(QStringLiteral("cmPlaylist"));
+
+    PlaylistOutlineView::Outlets outlets;
+    outlets.viewMain = viewMain_.get();
+    outlets.tbArrayController = &tbArrayController_;
+    outlets.fileItemManager = &fileItemManager_;
+    outlets.playlistTreeController = &playlistTreeController_;
+    outlets.appDelegate = &appDelegate_;
+    outlets.alerts = &alerts_;
+    outlets.btnAdd = addButton;
+    outlets.btnRemove = removeButton;
+    outlets.cmPlaylist = cmPlaylist_.get();
+    olvPlaylist_ = new PlaylistOutlineView(outlets, region);
+    olvPlaylist_->setObjectName(QStringLiteral("olvPlaylist"));
+    layout->addWidget(olvPlaylist_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(2, 0, 2, 2);
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    PlaylistOutlineView* tree = olvPlaylist_;
+    QObject::connect(addButton, &QToolButton::clicked, tree, [tree] { tree->addPlaylist(); });
+    QObject::connect(removeButton, &QToolButton::clicked, tree, [tree] { tree->removeItem(); });
+    QObject::connect(tree, &PlaylistOutlineView::selectedNodeChanged, tree, [this] { updateItemCommands(); });
+    buildPlaylistContextMenu();
+    viewMain_->setPlaylistDisplayQuery([tree] { return tree->isDisplay(); });
+    appDelegate_.setOlvPlaylist(tree);
+    menuShowPlaylist_->setOlvPlaylist(tree);
+    tree->setControlButton();
+}
+
+void MainInterface::buildPlaylistContextMenu() {
+    PlaylistOutlineView* tree = olvPlaylist_;
+    QMenu* menu = cmPlaylist_.get();
+    QObject::connect(menu->addAction(QObject::tr("New Playlist")), &QAction::triggered, tree, [tree] { tree->addPlaylist(); });
+    QObject::connect(menu->addAction(QObject::tr("New Folder")), &QAction::triggered, tree, [tree] { tree->addFolder(); });
+    menu->addSeparator();
+    QAction* rename = menu->addAction(QObject::tr("Rename"));
+    QObject::connect(rename, &QAction::triggered, tree, [tree] { tree->editSelectedRow(); });
+    QAction* remove = menu->addAction(QObject::tr("Delete…"));
+    QObject::connect(remove, &QAction::triggered, tree, [tree] { tree->removeItem(); });
+    QObject::connect(menu, &QMenu::aboutToShow, tree, [tree, rename, remove] {
+        const bool selected = tree->selectedNode() != nullptr;
+        rename->setEnabled(selected);
+        remove->setEnabled(selected);
+    });
 }
 
 bool MainInterface::terminate() {

@@ -8,6 +8,9 @@
 #include "LastWindowCloseWatcher.h"
 #include "MenuSelectPageIndex.h"
 #include "MainWindow.h"
+#include "MenuItemAddToPlaylist.h"
+#include "MenuItemShowInPlaylist.h"
+#include "PlaylistOutlineView.h"
 #include "RecordKeys.h"
 #include "TBArrayController.h"
 #include "ThumbsMatrix.h"
@@ -18,6 +21,7 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QMenu;
 
 namespace cinebrook {
@@ -54,6 +58,14 @@ public:
     QMenu* cmFilelist() const { return cmFilelist_.get(); }
     FilelistTableView& filelistTableView() const { return *filelistTableView_; }
     ThumbsMatrix& thumbsMatrix() const { return *thumbsMatrix_; }
+    // The playlist tree in the window's left pane, its buttons and context menu, and the
+    // two playlist submenus of the Item menu and the item list's context menu.
+    PlaylistOutlineView& olvPlaylist() const { return *olvPlaylist_; }
+    QAbstractButton* btnAddPlaylist() const { return btnAddPlaylist_; }
+    QAbstractButton* btnRemovePlaylist() const { return btnRemovePlaylist_; }
+    QMenu* cmPlaylist() const { return cmPlaylist_.get(); }
+    MenuItemAddToPlaylist* menuAddToPlaylist() const { return menuAddToPlaylist_; }
+    MenuItemShowInPlaylist* menuShowPlaylist() const { return menuShowPlaylist_; }
     MenuSelectPageIndex& pageMenu() const { return *pageMenu_; }
 
     // The quit command: runs the quit sequence and, when it lets the program go, ends the
@@ -69,6 +81,8 @@ private:
         QAction* showInFileManager = nullptr;
         QAction* newThumbnails = nullptr;
         QAction* remove = nullptr;
+        QAction* addToPlaylist = nullptr;
+        QAction* showInPlaylist = nullptr;
     };
 
     void bindControllers();
@@ -77,10 +91,13 @@ private:
     void buildItemMenus();
     void buildItemTable();
     void buildThumbsMatrix();
+    void buildPlaylistTree();
+    void buildPlaylistContextMenu();
     void connectCellScaleSlider();
     void selectAll();
     void updateItemCommands();
 
+    AlertPresenter& alerts_;
     Cinebrook_AppDelegate appDelegate_;
     TBArrayController tbArrayController_;
     ArrayController filelistArrayController_{recordKeys::filelist};
@@ -97,6 +114,12 @@ private:
     FilelistTableView* filelistTableView_ = nullptr;  // owned by the window
     ThumbsMatrix* thumbsMatrix_ = nullptr;            // owned by the window
     std::unique_ptr<MenuSelectPageIndex> pageMenu_;
+    PlaylistOutlineView* olvPlaylist_ = nullptr;        // owned by the window
+    QAbstractButton* btnAddPlaylist_ = nullptr;          // owned by the window
+    QAbstractButton* btnRemovePlaylist_ = nullptr;       // owned by the window
+    std::unique_ptr<QMenu> cmPlaylist_;
+    MenuItemAddToPlaylist* menuAddToPlaylist_ = nullptr;  // owned by the window
+    MenuItemShowInPlaylist* menuShowPlaylist_ = nullptr;  // owned by the window
     std::unique_ptr<LastWindowCloseWatcher> lastWindowCloseWatcher_;
     bool quitSequenceRunning_ = false;
     bool quitting_ = false;
