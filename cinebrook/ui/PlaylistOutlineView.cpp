@@ -207,7 +207,8 @@ bool PlaylistOutlineView::isSelectPlaylist() const {
 bool PlaylistOutlineView::isSelectFolder() const { return rules::isFolder(selectedNode()); }
 
 bool PlaylistOutlineView::isDisplay() const {
-    return isVisible() && viewport()->width() > 0 && viewport()->height() > 0;
+    // A collapsed pane leaves the view its minimum size, cut away by the pane.
+    return isVisible() && !viewport()->visibleRegion().isEmpty();
 }
 
 void PlaylistOutlineView::setControlButton() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -13,7 +14,6 @@
 class QAbstractButton;
 class QMenu;
 class QMimeData;
-class QTimer;
 
 namespace cinebrook {
 
@@ -79,6 +79,7 @@ public:
     bool isDisplay() const;
     ObjectRef selectedNode() const;
     bool isRenameArmed() const { return canRename_; }
+    bool isTimerPending() const { return timer_ && timer_->isActive(); }
     bool isEditingTitle() const { return state() == EditingState; }
 
     void storeLastState() override;
