@@ -197,8 +197,8 @@ void MainInterface::updateItemCommands() {
 // The left pane: the tree above a row of buttons that add and remove nodes.
 void MainInterface::buildPlaylistTree() {
     QWidget* region = mainWindow_->playlistRegion();
-    auto* layout = new QVBoxLayout(region);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The region comes with an empty column layout.
+    auto* layout = qobject_cast<QVBoxLayout*>(region->layout());
     layout->setSpacing(2);
     auto* addButton = new QToolButton(region);
     addButton->setObjectName(QStringLiteral("btnAdd"));

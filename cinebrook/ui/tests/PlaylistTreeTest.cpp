@@ -1,4 +1,5 @@
 #include "CatalogueTestSupport.h"
+#include "CellAttributeExtension.h"
 #include "EventLoopWait.h"
 #include "FilelistPasteboard.h"
 #include "MainInterface.h"
@@ -423,6 +424,37 @@ TEST_F(PlaylistTreeTest, TheSecondaryClickSelectsTheRowAndOpensTheTreesMenu) {
     interface_->cmPlaylist()->hide();
     QTest::mouseClick(tree().viewport(), Qt::RightButton, {}, QPoint(5, tree().viewport()->height() - 3));
     EXPECT_EQ(tree().selectedNode(), nodes_.at("Loose")) << "on no row: nothing";
+}
+
+// Pixels of the row in the colour's hue.
+int pixelsNear(const QImage& image, const QRect& row, const QColor& colour) {
+    int count = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            // Label colours may be translucent: the hue tells them apart.
+            if (pixel.hsvSaturation() > 80 && std::abs(pixel.hsvHue() - colour.hsvHue()) < 8) ++count;
+        }
+    return count;
+}
+
+TEST_F(PlaylistTreeTest, RowsShowTheirLabelColourUnlessSelected) {
+    makeLibrary();
+    nodes_.at("Deep")->setValue(u"labelColorNo", 2);
+    nodes_.at("Loose")->setValue(u"labelColorNo", 1);
+    settle();
+    expandAll();
+    click("Loose");
+    const QImage image = tree().viewport()->grab().toImage();
+    const QColor deep = *cellAttributeExtension_::getLabelColor(2);
+    const QColor loose = *cellAttributeExtension_::getLabelColor(1);
+    const auto rowOf = [this, &image](const char* title) {
+        return QRect(0, tree().visualRect(indexOf(title)).top(), image.width(), tree().visualRect(indexOf(title)).height());
+    };
+    EXPECT_GT(pixelsNear(image, rowOf("Deep"), deep), 50) << "an unselected row in a folder inside a folder";
+    EXPECT_EQ(pixelsNear(image, rowOf("Loose"), loose), 0) << "the selected row";
+    EXPECT_EQ(pixelsNear(image, rowOf("Near"), deep), 0);
+    EXPECT_EQ(indexOf("Deep").data(Qt::ToolTipRole).toString(), "Deep");
 }
 
 QStringList menuLines(QMenu& menu) {
