@@ -72,7 +72,6 @@ void PlaylistTreeModel::follow() {
     byObject_.clear();
     index(*root_);
     endResetModel();
-    emit rowsRebuilt();
 }
 
 PlaylistTreeModel::Node* PlaylistTreeModel::nodeFor(const QModelIndex& index) const {

@@ -41,9 +41,6 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-signals:
-    void rowsRebuilt();
-
 private:
     struct Node {
         ObjectRef object;

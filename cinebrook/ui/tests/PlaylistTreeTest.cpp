@@ -2,6 +2,7 @@
 #include "CellAttributeExtension.h"
 #include "EventLoopWait.h"
 #include "FilelistPasteboard.h"
+#include "ImageAndTextCell.h"
 #include "MainInterface.h"
 #include "PlaylistTreeRules.h"
 #include "CommandResult.h"
@@ -448,8 +449,11 @@ TEST_F(PlaylistTreeTest, RowsShowTheirLabelColourUnlessSelected) {
     const QImage image = tree().viewport()->grab().toImage();
     const QColor deep = *cellAttributeExtension_::getLabelColor(2);
     const QColor loose = *cellAttributeExtension_::getLabelColor(1);
+    // Right of the icon, whose own colours are left aside.
     const auto rowOf = [this, &image](const char* title) {
-        return QRect(0, tree().visualRect(indexOf(title)).top(), image.width(), tree().visualRect(indexOf(title)).height());
+        const QRect cell = tree().visualRect(indexOf(title));
+        const int titleLeft = cell.left() + cell.height() + ImageAndTextCell::blankText;
+        return QRect(titleLeft, cell.top(), image.width() - titleLeft, cell.height());
     };
     EXPECT_GT(pixelsNear(image, rowOf("Deep"), deep), 50) << "an unselected row in a folder inside a folder";
     EXPECT_EQ(pixelsNear(image, rowOf("Loose"), loose), 0) << "the selected row";
