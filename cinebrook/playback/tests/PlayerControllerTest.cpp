@@ -424,6 +424,16 @@ TEST_F(PlayerControllerTest, PreferencesWrittenByAnotherProcessAreTakenIn) {
     EXPECT_TRUE(spinUntil([] { return prefs::defaultPlayRepeat() == 1; }));
 }
 
+// The playlist submenus of the Item menu are the library window's own, in the player window too.
+TEST_F(PlayerControllerTest, ThePlayerWindowsItemMenuHoldsThePlaylistSubmenus) {
+    QMenu* itemMenu = nullptr;
+    for (QAction* action : playerWindow().menuBar()->actions())
+        if (action->text() == QStringLiteral("&Item")) itemMenu = action->menu();
+    ASSERT_TRUE(itemMenu);
+    EXPECT_TRUE(itemMenu->actions().contains(mainInterface().menuAddToPlaylist()->menuAction()));
+    EXPECT_TRUE(itemMenu->actions().contains(mainInterface().menuShowPlaylist()->menuAction()));
+}
+
 // Both windows show the same menus, and the player's commands are enabled by its state as it
 // changes, not only when a menu opens.
 TEST_F(PlayerControllerTest, BothWindowsShowOneSetOfMenusEnabledByThePlayersState) {
