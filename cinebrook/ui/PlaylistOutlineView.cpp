@@ -392,6 +392,12 @@ void PlaylistOutlineView::resizeEvent(QResizeEvent* event) {
     setControlButton();
 }
 
+// The window's first showing is the end of its set-up: the buttons follow what is shown.
+void PlaylistOutlineView::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    setControlButton();
+}
+
 // Keys and the secondary click.
 
 void PlaylistOutlineView::keyPressEvent(QKeyEvent* event) {
