@@ -1,6 +1,7 @@
 #include "PlaylistTreeModel.h"
 
 #include "ItemRoles.h"
+#include "ItemToolTip.h"
 #include "PlaylistIcon.h"
 #include "RecordKeys.h"
 #include "TreeController.h"
@@ -126,8 +127,9 @@ QVariant PlaylistTreeModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case itemRoles::titleRole:
     case Qt::EditRole:
-    case Qt::ToolTipRole:
         return node->stringValue(recordKeys::title);
+    case Qt::ToolTipRole:
+        return itemToolTip::literalToolTip(node->stringValue(recordKeys::title));
     case itemRoles::iconRole:
         return playlistIcon_::playlistIcon(node->boolValue(recordKeys::isFolder) ? playlistIcon_::iconFolder
                                                                                  : playlistIcon_::iconPlaylist);

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -427,6 +428,46 @@ TEST_F(PlaylistTreeTest, TheSecondaryClickSelectsTheRowAndOpensTheTreesMenu) {
     EXPECT_EQ(tree().selectedNode(), nodes_.at("Loose")) << "on no row: nothing";
 }
 
+TEST_F(PlaylistTreeTest, AStoredRowThatNoLongerExistsSelectsNothing) {
+    makeLibrary();
+    ASSERT_EQ(interface_->appDelegate().applicationShouldTerminate(), Cinebrook_AppDelegate::TerminateReply::TerminateNow);
+    prefs::setDefaultIntValue(40, QStringLiteral("optLastSelectedIndexForPlaylist"));
+    interface_.reset();
+    makeInterface();
+    EXPECT_EQ(rowTitles(), QStringList({"Top", "Empty", "Loose"}));
+    EXPECT_FALSE(tree().selectedNode());
+    EXPECT_EQ(filelist().arrangedObjects().size(), 4u);
+}
+
+TEST_F(PlaylistTreeTest, ADoubleClickOpensOrClosesAFolderWithoutItsSubFolders) {
+    makeLibrary();
+    click("Top");
+    QTest::mouseDClick(tree().viewport(), Qt::LeftButton, {}, rowCentre("Top"));
+    EXPECT_TRUE(tree().isExpanded(indexOf("Top")));
+    EXPECT_FALSE(tree().isExpanded(indexOf("Inner")));
+    QTest::mouseDClick(tree().viewport(), Qt::LeftButton, {}, rowCentre("Top"));
+    EXPECT_FALSE(tree().isExpanded(indexOf("Top")));
+    EXPECT_EQ(tree().selectedNode(), nodes_.at("Top"));
+}
+
+TEST_F(PlaylistTreeTest, AddToPlaylistNeedsSelectedItemsAndTheTreeShown) {
+    makeLibrary();
+    window().activateWindow();
+    ASSERT_TRUE(spinUntil([this] { return QApplication::activeWindow() == &window(); }));
+    QAction* addToPlaylist = interface_->menuAddToPlaylist()->menuAction();
+    const auto enabledWhenOpened = [this, addToPlaylist] {
+        emit interface_->itemMenu()->aboutToShow();
+        return addToPlaylist->isEnabled();
+    };
+    EXPECT_FALSE(enabledWhenOpened()) << "no item selected";
+    filelist().setSelectedObjects({items_.at("d")});
+    EXPECT_TRUE(enabledWhenOpened());
+    window().spvMain()->setCollapsible(0, true);
+    window().spvMain()->setSizes({0, 1000});
+    QApplication::processEvents();
+    EXPECT_FALSE(enabledWhenOpened()) << "the pane is collapsed";
+}
+
 // Pixels of the row in the colour's hue.
 int pixelsNear(const QImage& image, const QRect& row, const QColor& colour) {
     int count = 0;
@@ -458,7 +499,11 @@ TEST_F(PlaylistTreeTest, RowsShowTheirLabelColourUnlessSelected) {
     EXPECT_GT(pixelsNear(image, rowOf("Deep"), deep), 50) << "an unselected row in a folder inside a folder";
     EXPECT_EQ(pixelsNear(image, rowOf("Loose"), loose), 0) << "the selected row";
     EXPECT_EQ(pixelsNear(image, rowOf("Near"), deep), 0);
-    EXPECT_EQ(indexOf("Deep").data(Qt::ToolTipRole).toString(), "Deep");
+    nodes_.at("Near")->setValue(u"title", QStringLiteral("<b>Near</b>"));
+    settle();
+    QTextDocument toolTip;
+    toolTip.setHtml(indexOf("<b>Near</b>").data(Qt::ToolTipRole).toString());
+    EXPECT_EQ(toolTip.toPlainText(), "<b>Near</b>") << "the tool tip shows the title as it is";
 }
 
 QStringList menuLines(QMenu& menu) {
