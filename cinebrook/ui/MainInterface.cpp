@@ -225,6 +225,9 @@ void MainInterface::buildPlaylistTree() {
     outlets.cmPlaylist = cmPlaylist_.get();
     olvPlaylist_ = new PlaylistOutlineView(outlets, region);
     olvPlaylist_->setObjectName(QStringLiteral("olvPlaylist"));
+    // The pane keeps the size the window gives it: a tree's own size hint would widen it at
+    // the first start and narrow the item table below its default columns.
+    olvPlaylist_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(olvPlaylist_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(2, 0, 2, 2);

@@ -41,6 +41,8 @@ const QString PlaylistOutlineView::newFolderTitle = QStringLiteral("New Folder")
 
 PlaylistOutlineView::PlaylistOutlineView(const Outlets& outlets, QWidget* parent) : QTreeView(parent), outlets_(outlets) {
     awakeFromNib();
+    for (QWidget* ancestor = parent; ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget())
+        ancestor->installEventFilter(this);
 }
 
 PlaylistOutlineView::~PlaylistOutlineView() {
@@ -207,8 +209,8 @@ bool PlaylistOutlineView::isSelectPlaylist() const {
 bool PlaylistOutlineView::isSelectFolder() const { return rules::isFolder(selectedNode()); }
 
 bool PlaylistOutlineView::isDisplay() const {
-    // A collapsed pane leaves the view its minimum size, cut away by the pane.
-    return isVisible() && !viewport()->visibleRegion().isEmpty();
+    // A collapsed pane may leave the view a size of its own, cut away by the pane.
+    return isVisible() && width() > 0 && height() > 0 && !visibleRegion().isEmpty();
 }
 
 void PlaylistOutlineView::setControlButton() {
@@ -390,6 +392,14 @@ void PlaylistOutlineView::focusInEvent(QFocusEvent* event) {
 void PlaylistOutlineView::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
     setControlButton();
+}
+
+// A split view collapses a pane by moving it out of sight, keeping its size: the buttons follow
+// the moves and resizes of the panes around the view too, once they are over.
+bool PlaylistOutlineView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != this && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, [this] { setControlButton(); }, Qt::QueuedConnection);
+    return QTreeView::eventFilter(watched, event);
 }
 
 // The window's first showing is the end of its set-up: the buttons follow what is shown.

@@ -412,7 +412,7 @@ TEST_F(PlaylistTreeTest, ArrowKeysStepThroughTheRowsWhileThePaneShows) {
     window().spvMain()->setSizes({0, 1000});
     QApplication::processEvents();
     ASSERT_FALSE(tree().isDisplay());
-    EXPECT_FALSE(interface_->btnAddPlaylist()->isEnabled());
+    EXPECT_TRUE(spinUntil([this] { return !interface_->btnAddPlaylist()->isEnabled(); }));
     QTest::keyClick(&tree(), Qt::Key_Up);
     EXPECT_EQ(tree().selectedNode(), nodes_.at("Empty")) << "collapsed: keys do nothing";
 }
