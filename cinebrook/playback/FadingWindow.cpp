@@ -44,6 +44,8 @@ void FadingWindow::setWindowRect(const QSizeF& share, bool centre) {
 
 bool FadingWindow::isFading() const { return fade_ && fade_->state() == QAbstractAnimation::Running; }
 
+bool FadingWindow::isClosing() const { return isFading() && fade_->endValue().toReal() == 0.0; }
+
 void FadingWindow::fadeInWindow() { startFade(1.0); }
 
 void FadingWindow::fadeOutWindow() {

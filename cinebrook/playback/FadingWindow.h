@@ -38,6 +38,8 @@ public:
     void setWindowRect(const QSizeF& share, bool centre);
 
     bool isFading() const;
+    // Fading out: on screen still, but on its way to closed.
+    bool isClosing() const;
     int fadeMilliseconds() const { return fadeMilliseconds_; }
 
 signals:

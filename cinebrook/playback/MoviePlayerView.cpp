@@ -2,6 +2,7 @@
 
 #include "Defaults.h"
 #include "FileAttributeExtension.h"
+#include "MovieAttributeExtension.h"
 #include "FullScreenWindow.h"
 #include "UserDefaultsExtension.h"
 
@@ -269,6 +270,26 @@ bool MoviePlayerView::isEndFrame() const
 int MoviePlayerView::movieCurrentTimeSec() const
 {
     return movie_ ? static_cast<int>(movie_->currentTime().wholeSeconds()) : 0;
+}
+
+QImage MoviePlayerView::currentFrameImage() const
+{
+    if (!movie_)
+        return {};
+    const platform::movie::MovieTime now = movie_->currentTime();
+    return frameImageAtTime(now.scale > 0 ? static_cast<float>(static_cast<double>(now.value) / now.scale) : 0.0f);
+}
+
+// The file's frames come at its coded size; the movie is shown at its natural one.
+QImage MoviePlayerView::frameImageAtTime(float sec) const
+{
+    if (!movie_ || !movie_->file())
+        return {};
+    const QImage frame = movieAttributeExtension_::createMovieFrameImageAtTime(*movie_->file(), sec);
+    const QSize natural = movie_->naturalSize();
+    if (frame.isNull() || frame.size() == natural || natural.isEmpty())
+        return frame;
+    return frame.scaled(natural, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // A movie that stopped by itself at its end keeps the flag; one stopped any other way clears it.

@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "WheelNotchCounter.h"
 
+#include <QImage>
 #include <QPointF>
 
 #include <memory>
@@ -75,6 +76,11 @@ public:
     bool isContinuePlaying() const;
     bool isEndFrame() const;
     int movieCurrentTimeSec() const;
+
+    // Frames of the loaded movie's file at its natural size (the last frame past the end); null
+    // without a movie or a picture.
+    QImage currentFrameImage() const;
+    QImage frameImageAtTime(float sec) const;
 
     bool isCurrentPlaying() const { return isCurrentPlaying_; }
     void setIsCurrentPlaying(bool isCurrentPlaying) { isCurrentPlaying_ = isCurrentPlaying; }

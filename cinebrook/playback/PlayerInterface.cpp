@@ -2,16 +2,25 @@
 
 #include "BlackUntilDrawn.h"
 #include "ButtonPlayRepeat.h"
+#include "ChapterMatrix.h"
+#include "ChapterWindow.h"
 #include "ControllerPanelLayout.h"
 #include "ControllerWindow.h"
 #include "FullScreenWindow.h"
+#include "GalleryMatrix.h"
+#include "GalleryWindow.h"
+#include "GridWindowLayout.h"
+#include "MenuItemChaperInterval.h"
 #include "MenuItemAlwaysOnTop.h"
 #include "MenuItemPlayRate.h"
 #include "MenuItemPlayRepeat.h"
 #include "MenuItemScaleToFit.h"
+#include "MenuSelectPageIndex.h"
 #include "MoviePlayerView.h"
 #include "PlayerButtonImage.h"
+#include "RoundedView.h"
 #include "UserDefaultsExtension.h"
+#include "ViewGallery.h"
 #include "ViewPlayController.h"
 
 #include <QAction>
@@ -20,6 +29,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -63,6 +74,10 @@ PlayerInterface::PlayerInterface(const MainSide& mainSide) {
     buildMenus();
     buildControllerPanel(mainSide);
     buildRateAndRepeatMenus();
+    buildGalleryWindow(mainSide);
+    buildChapterWindow(mainSide);
+    connectGridWindows();
+    buildGridWindowMenus();
     viewPlayer_->awakeFromNib();
     menuItemAlwaysOnTop_->awakeFromNib();
     menuItemScaleToFit_->awakeFromNib();
@@ -71,6 +86,8 @@ PlayerInterface::PlayerInterface(const MainSide& mainSide) {
 
 // The controllers go before the windows they work on.
 PlayerInterface::~PlayerInterface() {
+    viewChapter_.reset();
+    viewGallery_.reset();
     viewPlayController_.reset();
     viewPlayer_.reset();
 }
@@ -278,6 +295,90 @@ void PlayerInterface::buildRateAndRepeatMenus() {
     menuItemPlayRepeat_ = new MenuItemPlayRepeat(QObject::tr("Repeat"), *repeatMenu, movieMenu_);
     menuItemPlayRepeat_->awakeFromNib();
     movieMenu_->addAction(menuItemPlayRepeat_);
+}
+
+// The gallery floats over the player window and shows the main window's current result.
+void PlayerInterface::buildGalleryWindow(const MainSide& mainSide) {
+    galleryWindow_ = std::make_unique<GalleryWindow>(playerWindow_.get());
+    const GalleryContent content = layOutGalleryWindow(*galleryWindow_);
+    galleryMatrix_ = new GalleryMatrix(mainSide.filelistArrayController);
+    galleryMatrix_->setObjectName(QStringLiteral("galleryMatrix"));
+    content.scrollView->setWidget(galleryMatrix_);
+    galleryMatrix_->setControls(content.txtPageResult, content.btnPlay, content.btnPagePrev, content.btnPageNext);
+    for (QPushButton* button : {content.btnPagePrev, content.btnPageNext}) {
+        const int tag = button->property("tag").toInt();
+        QObject::connect(button, &QPushButton::clicked, galleryMatrix_, [matrix = galleryMatrix_, tag] { matrix->changeMatrixPage(tag); });
+    }
+    auto* pageMenu = new MenuSelectPageIndex(galleryMatrix_, content.txtPageResult);
+    pageMenu->setObjectName(QStringLiteral("galleryPageMenu"));
+    content.txtPageResult->setMenu(pageMenu);
+    galleryWindow_->setFocusProxy(galleryMatrix_);
+    viewGallery_ = std::make_unique<ViewGallery>(ViewGallery::Outlets{
+        *viewPlayer_, mainSide.tbArrayController, mainSide.filelistArrayController, *galleryMatrix_, *galleryWindow_,
+        *content.roundedView, mainSide.alerts});
+    ViewGallery* viewGallery = viewGallery_.get();
+    QObject::connect(content.btnPlay, &QPushButton::clicked, viewGallery, [viewGallery] { viewGallery->playItem(); });
+    galleryWindow_->awakeFromNib();
+    viewGallery_->awakeFromNib();
+}
+
+// The chapter window floats over the player window and lists the chapters of the item loaded.
+void PlayerInterface::buildChapterWindow(const MainSide& mainSide) {
+    chapterWindow_ = std::make_unique<ChapterWindow>(playerWindow_.get());
+    const ChapterContent content = layOutChapterWindow(*chapterWindow_);
+    chapterMatrix_ = new ChapterMatrix;
+    chapterMatrix_->setObjectName(QStringLiteral("chapterMatrix"));
+    content.scrollView->setWidget(chapterMatrix_);
+    chapterMatrix_->setControls(content.btnPlay, content.btnAdd, content.btnRemove, content.btnGear);
+    chapterWindow_->setFocusProxy(chapterMatrix_);
+    viewChapter_ = std::make_unique<ViewChapter>(ViewChapter::Outlets{
+        *viewPlayer_, mainSide.viewProcStatus, mainSide.tbArrayController, *chapterMatrix_, *chapterWindow_,
+        *content.roundedView, *content.txtTitle, *moviePlayerView_, mainSide.alerts, mainSide.revealFile});
+    ViewChapter* viewChapter = viewChapter_.get();
+    QObject::connect(content.btnPlay, &QPushButton::clicked, viewChapter, [viewChapter] { viewChapter->playItemChapter(); });
+    QObject::connect(content.btnAdd, &QPushButton::clicked, viewChapter,
+                     [viewChapter, button = content.btnAdd] { viewChapter->createItemChapter(button->property("tag").toInt()); });
+    QObject::connect(content.btnRemove, &QPushButton::clicked, viewChapter, [viewChapter] { viewChapter->removeItemChapter(); });
+
+    menuItemChaperInterval_ = new MenuItemChaperInterval(QObject::tr("Chapters at Interval"), *viewChapter, windowMenu_);
+    menuItemChaperInterval_->awakeFromNib();
+    chapterGearMenu_ = std::make_unique<QMenu>();
+    chapterGearMenu_->setObjectName(QStringLiteral("chapterGearMenu"));
+    chapterGearMenu_->addAction(menuItemChaperInterval_);
+    QAction* reveal = chapterGearMenu_->addAction(QObject::tr("Show in Finder"));
+    reveal->setObjectName(QStringLiteral("showChapterImageInFinder"));
+    QObject::connect(reveal, &QAction::triggered, viewChapter, [viewChapter] { viewChapter->showImageInFinder(); });
+    commands_.push_back({reveal, [viewChapter] { return viewChapter->canShowImage(); }});
+    QObject::connect(chapterGearMenu_.get(), &QMenu::aboutToShow, viewChapter, [this] { updatePlayerCommands(); });
+    content.btnGear->setMenu(chapterGearMenu_.get());
+    chapterWindow_->awakeFromNib();
+    viewChapter_->awakeFromNib();
+}
+
+// The two windows close each other; the panel's buttons open them, and the chapter window hears
+// of every item the player loads.
+void PlayerInterface::connectGridWindows() {
+    ViewGallery* viewGallery = viewGallery_.get();
+    ViewChapter* viewChapter = viewChapter_.get();
+    viewGallery->setViewChapter(viewChapter);
+    viewChapter->setViewGallery(viewGallery);
+    viewPlayer_->setChapterHandOff([viewChapter](const ViewPlayer::ObjectRef& record) { viewChapter->setChapter(record); });
+    const ViewPlayController::Controls& panel = viewPlayController_->controls();
+    QObject::connect(panel.btnGallery, &QPushButton::clicked, viewGallery, [viewGallery] { viewGallery->changeGalleryWindow(); });
+    QObject::connect(panel.btnChapter, &QPushButton::clicked, viewChapter, [viewChapter] { viewChapter->changeChapterWindow(); });
+    QObject::connect(viewGallery, &ViewGallery::stateChanged, viewPlayer_.get(), &ViewPlayer::stateChanged);
+    QObject::connect(viewChapter, &ViewChapter::stateChanged, viewPlayer_.get(), &ViewPlayer::stateChanged);
+}
+
+void PlayerInterface::buildGridWindowMenus() {
+    ViewGallery* viewGallery = viewGallery_.get();
+    ViewChapter* viewChapter = viewChapter_.get();
+    windowMenu_->addSeparator();
+    addCommand(windowMenu_, QObject::tr("Gallery"), 0, QKeySequence(), [viewGallery](int) { viewGallery->changeGalleryWindow(); }, {});
+    addCommand(windowMenu_, QObject::tr("Chapters"), 0, QKeySequence(), [viewChapter](int) { viewChapter->changeChapterWindow(); },
+               [viewChapter] { return viewChapter->hasMovie(); });
+    windowMenu_->addAction(menuItemChaperInterval_);
+    commands_.push_back({menuItemChaperInterval_, [viewChapter] { return viewChapter->canCreateChapter(); }});
 }
 
 void PlayerInterface::updatePlayerCommands() {

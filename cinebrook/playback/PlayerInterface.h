@@ -2,6 +2,7 @@
 
 #include "MainWindowTracker.h"
 #include "PreferenceObserver.h"
+#include "ViewChapter.h"
 #include "ViewPlayer.h"
 
 #include <QList>
@@ -17,19 +18,27 @@ class QKeySequence;
 namespace cinebrook {
 
 class ButtonPlayRepeat;
+class ChapterMatrix;
+class ChapterWindow;
 class ControllerWindow;
+class GalleryMatrix;
+class GalleryWindow;
+class MenuItemChaperInterval;
 class FullScreenWindow;
 class MenuItemAlwaysOnTop;
 class MenuItemPlayRate;
 class MenuItemPlayRepeat;
 class MenuItemScaleToFit;
 class MoviePlayerView;
+class ViewGallery;
 class ViewPlayController;
 
 // The player side of Cinebrook's object graph, made in code: the player window with the movie
 // view above its bar of buttons (play, previous, next, volume, busy indicator, controller, full
 // screen), its controller ViewPlayer, the floating controller panel with its ViewPlayController
-// (handed every item the player loads), and the player's menus and the movie view's context menu,
+// (handed every item the player loads), the gallery and chapter windows with their controllers
+// (opened by the panel's buttons and the Window menu; the chapter window is handed every item
+// the player loads too), and the player's menus and the movie view's context menu,
 // each command enabled by the controller's state queries when a menu opens and whenever that
 // state changes. The volume slider follows "optPlayVolume" and writes it. The program's main
 // interface hands in what the player works with from the layers it cannot see; it then shows
@@ -45,6 +54,7 @@ public:
         ViewPlayer::WindowFrameCommand setWindowRect;
         ViewPlayer::WindowFrameCommand saveWindowRect;
         ViewPlayer::WindowFrameCommand setWindowPosition;  // the stored origin only
+        ViewChapter::RevealFileCommand revealFile;          // the file manager shows a file
     };
 
     explicit PlayerInterface(const MainSide& mainSide);
@@ -61,6 +71,15 @@ public:
     ControllerWindow& controllerWindow() const { return *controllerWindow_; }
     ViewPlayController& viewPlayController() const { return *viewPlayController_; }
     ButtonPlayRepeat& btnPlayRepeat() const { return *btnPlayRepeat_; }
+    // The floating gallery and chapter windows.
+    GalleryWindow& galleryWindow() const { return *galleryWindow_; }
+    GalleryMatrix& galleryMatrix() const { return *galleryMatrix_; }
+    ViewGallery& viewGallery() const { return *viewGallery_; }
+    ChapterWindow& chapterWindow() const { return *chapterWindow_; }
+    ChapterMatrix& chapterMatrix() const { return *chapterMatrix_; }
+    ViewChapter& viewChapter() const { return *viewChapter_; }
+    MenuItemChaperInterval& menuItemChaperInterval() const { return *menuItemChaperInterval_; }
+    QMenu* chapterGearMenu() const { return chapterGearMenu_.get(); }
 
     // The player's menus (Movie, Window), for the menu bars of the program's windows.
     QList<QMenu*> menus() const { return {movieMenu_, windowMenu_}; }
@@ -84,6 +103,10 @@ private:
     void buildMenus();
     void buildControllerPanel(const MainSide& mainSide);
     void buildRateAndRepeatMenus();
+    void buildGalleryWindow(const MainSide& mainSide);
+    void buildChapterWindow(const MainSide& mainSide);
+    void connectGridWindows();
+    void buildGridWindowMenus();
     QAction* addCommand(QMenu* menu, const QString& title, int tag, const QKeySequence& shortcut,
                         std::function<void(int tag)> command, std::function<bool()> isEnabled);
     void updatePlayerCommands();
@@ -106,6 +129,15 @@ private:
     std::unique_ptr<ViewPlayController> viewPlayController_;
     MenuItemPlayRate* menuItemPlayRate_ = nullptr;      // owned by the Movie menu
     MenuItemPlayRepeat* menuItemPlayRepeat_ = nullptr;  // owned by the Movie menu
+    // The grid windows' controllers go before their windows.
+    std::unique_ptr<GalleryWindow> galleryWindow_;
+    GalleryMatrix* galleryMatrix_ = nullptr;  // owned by its window
+    std::unique_ptr<ViewGallery> viewGallery_;
+    std::unique_ptr<ChapterWindow> chapterWindow_;
+    ChapterMatrix* chapterMatrix_ = nullptr;  // owned by its window
+    std::unique_ptr<ViewChapter> viewChapter_;
+    MenuItemChaperInterval* menuItemChaperInterval_ = nullptr;  // owned by the Window menu
+    std::unique_ptr<QMenu> chapterGearMenu_;
 };
 
 }  // namespace cinebrook

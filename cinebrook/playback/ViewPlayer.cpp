@@ -358,7 +358,7 @@ void ViewPlayer::createItemThumbsImage() {
     movieAttributeExtension_::postMovieProcDidChangedNotification(true);
     outlets_.viewProcStatus.initProcStatus(QStringLiteral("Creating Thumbnail"), title, 0, 1);
     QString failure;
-    const QImage frame = currentFrameImage();
+    const QImage frame = outlets_.moviePlayerView.currentFrameImage();
     if (frame.isNull()) failure = noFrameMessage;
     else if (!thumbsExtension_::createThumbsImage(frame, uniqueId, false, nullptr)) failure = writeFailedMessage;
     outlets_.viewProcStatus.updateProcStatus(1, title);
@@ -366,18 +366,6 @@ void ViewPlayer::createItemThumbsImage() {
     movieAttributeExtension_::postMovieProcDidChangedNotification(false);
     if (failure.isEmpty()) platform::NotificationCenter::defaultCenter().post(itemInfoDidChangedNotification, nullptr);
     else alertThumbnail(failure, QString());
-}
-
-// The frame shown now, at the movie's natural size; null when the movie gives none.
-QImage ViewPlayer::currentFrameImage() const {
-    platform::movie::MoviePlayback* movie = outlets_.moviePlayerView.loadedMovie();
-    if (!movie || !movie->file()) return {};
-    const platform::movie::MovieTime now = movie->currentTime();
-    const auto seconds = now.scale > 0 ? static_cast<float>(static_cast<double>(now.value) / now.scale) : 0.0f;
-    const QImage frame = movieAttributeExtension_::createMovieFrameImageAtTime(*movie->file(), seconds);
-    const QSize natural = movie->naturalSize();
-    if (frame.isNull() || frame.size() == natural || natural.isEmpty()) return frame;
-    return frame.scaled(natural, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void ViewPlayer::alertThumbnail(const QString& message, const QString& information) {

@@ -167,7 +167,6 @@ private:
     void orderFront();
     void observeNotifications();
     void startPlayTimer(RepeatTarget target, float seconds);
-    QImage currentFrameImage() const;
     void alertThumbnail(const QString& message, const QString& information);
 
     Outlets outlets_;

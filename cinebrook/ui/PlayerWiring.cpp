@@ -1,7 +1,10 @@
 #include "PlayerWiring.h"
 
+#include "ChapterWindow.h"
 #include "ControllerWindow.h"
 #include "FullScreenWindow.h"
+#include "GalleryWindow.h"
+#include "HelperExtension.h"
 #include "MainInterface.h"
 #include "UserDefaultsWindowState.h"
 
@@ -15,7 +18,9 @@ PlayerWiring::PlayerWiring(MainInterface& mainInterface, AlertPresenter& alerts)
     player_ = std::make_unique<PlayerInterface>(PlayerInterface::MainSide{
         mainInterface.tbArrayController(), mainInterface.filelistArrayController(), mainInterface.viewProcStatus(),
         alerts, userDefaultsExtension_::setWindowRect, userDefaultsExtension_::saveWindowRect,
-        userDefaultsExtension_::setWindowPosition});
+        userDefaultsExtension_::setWindowPosition, [&alerts](const void* sender, const QString& path) {
+            helperExtension_::showFileInFinder(alerts, sender, path);
+        }});
     ViewMain& viewMain = mainInterface.viewMain();
     ViewPlayer& viewPlayer = player_->viewPlayer();
     viewPlayer.setViewMain({[&viewMain] { viewMain.playItem(); }, [&viewMain] { viewMain.playItemWithTimer(); }});
@@ -37,7 +42,9 @@ void PlayerWiring::shareMenus() {
     QMenuBar* playerMenuBar = player_->playerWindow().menuBar();
     playerMenuBar->clear();
     playerMenuBar->addActions(mainMenuBar->actions());
-    addShortcutsOfMenus(mainMenuBar->actions(), player_->controllerWindow());
+    for (QWidget* floating : std::initializer_list<QWidget*>{&player_->controllerWindow(), &player_->galleryWindow(),
+                                                             &player_->chapterWindow()})
+        addShortcutsOfMenus(mainMenuBar->actions(), *floating);
     // Full screen hides the player window's menu bar, and Qt turns off the shortcut of an action
     // whose only place is a hidden menu bar: the window holds the menus' actions itself too.
     addShortcutsOfMenus(playerMenuBar->actions(), player_->playerWindow());

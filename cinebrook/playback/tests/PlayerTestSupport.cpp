@@ -4,6 +4,7 @@
 #include "PlayerViewTestSupport.h"
 #include "TestMovies.h"
 #include "UserDefaultsExtension.h"
+#include "ViewChapter.h"
 #include "ViewPlayController.h"
 
 #include <algorithm>
@@ -37,7 +38,10 @@ void PlayerTest::SetUp() {
         panelItems_.push_back(item);
         player().viewPlayController().setPlayController(item);
     });
-    viewPlayer().setChapterHandOff([this](const ObjectRef& item) { chapterItems_.push_back(item); });
+    viewPlayer().setChapterHandOff([this](const ObjectRef& item) {
+        chapterItems_.push_back(item);
+        player().viewChapter().setChapter(item);
+    });
 }
 
 void PlayerTest::TearDown() {

@@ -36,8 +36,8 @@ private:
 
 // The program's main interface and its player, wired as the program wires them, for a fresh
 // user: movies play without picture or sound unless a test asks for pictures, the repeat
-// interval is 0.2 s, alerts are scripted, and the items handed on to the controller panel (which
-// gets them too) and the chapter window are kept.
+// interval is 0.2 s, alerts are scripted, and the items handed on to the controller panel and the
+// chapter window (which get them too) are kept.
 class PlayerTest : public FreshUserTest {
 protected:
     using ObjectRef = platform::objectstore::ObjectRef;
