@@ -165,6 +165,9 @@ struct MovieFile::Decoding {
     int scaledWidth = 0;
     int scaledHeight = 0;
     Clock::time_point deadline;
+    // The timestamp of the frame delivered last while the decoder holds its place just behind
+    // it; none after a seek elsewhere, a drained decoder or a failure.
+    std::optional<int64_t> deliveredTimestamp;
 
     static int interrupted(void* opaque)
     {
@@ -182,6 +185,7 @@ struct MovieFile::Decoding {
 
     std::optional<std::string> openInput(const std::filesystem::path& path);
     std::optional<std::string> openVideoDecoder();
+    bool canDecodeOnTo(int64_t target) const;
     std::optional<MovieFrame> decodeFrom(int64_t target, std::string& failureReason);
     std::optional<MovieFrame> convert(const AVFrame* frame, std::string& failureReason) const;
 };
@@ -283,10 +287,27 @@ std::optional<MovieFrame> MovieFile::Decoding::convert(const AVFrame* frame, std
     return RgbRotation::rotatedClockwise(converted, rotation);
 }
 
+// Decoding on from the frame delivered last pays when the target lies ahead of it with no key
+// frame in between: a seek would land on the same key frame or further back. Without an index
+// of key frames nothing is known of the way ahead, and the seek is taken.
+bool MovieFile::Decoding::canDecodeOnTo(int64_t target) const
+{
+    if (!deliveredTimestamp || target <= *deliveredTimestamp)
+        return false;
+    AVStream* stream = format->streams[videoStream];
+    const int keyFrame = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+    if (keyFrame < 0)
+        return false;
+    const AVIndexEntry* entry = avformat_index_get_entry(stream, keyFrame);
+    return entry != nullptr && entry->timestamp <= *deliveredTimestamp;
+}
+
 // Decodes from the current position to the first frame at or after target (in stream time
-// units); past the end, the last frame decoded stands in.
+// units); past the end, the last frame decoded stands in. Frames the decoder holds already
+// (it may give several for one packet) come before the next packet, so none is passed over.
 std::optional<MovieFrame> MovieFile::Decoding::decodeFrom(int64_t target, std::string& failureReason)
 {
+    deliveredTimestamp.reset();
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     FramePtr latest(av_frame_alloc());
@@ -296,6 +317,23 @@ std::optional<MovieFrame> MovieFile::Decoding::decodeFrom(int64_t target, std::s
     }
     bool draining = false;
     while (true) {
+        while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
+            const int64_t timestamp = frameTimestamp(frame.get());
+            if (timestamp == AV_NOPTS_VALUE || timestamp >= target) {
+                std::optional<MovieFrame> converted = convert(frame.get(), failureReason);
+                if (converted && timestamp != AV_NOPTS_VALUE)
+                    deliveredTimestamp = timestamp;
+                return converted;
+            }
+            av_frame_unref(latest.get());
+            av_frame_move_ref(latest.get(), frame.get());
+        }
+        if (draining)
+            break;
+        if (Clock::now() > deadline) {
+            failureReason = "cannot decode a frame: took too long";
+            return std::nullopt;
+        }
         int status = av_read_frame(format.get(), packet.get());
         if (status == AVERROR_EOF) {
             draining = true;
@@ -309,19 +347,6 @@ std::optional<MovieFrame> MovieFile::Decoding::decodeFrom(int64_t target, std::s
             if (packet->stream_index == videoStream)
                 avcodec_send_packet(codec.get(), packet.get());
             av_packet_unref(packet.get());
-        }
-        while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
-            const int64_t timestamp = frameTimestamp(frame.get());
-            if (timestamp == AV_NOPTS_VALUE || timestamp >= target)
-                return convert(frame.get(), failureReason);
-            av_frame_unref(latest.get());
-            av_frame_move_ref(latest.get(), frame.get());
-        }
-        if (draining)
-            break;
-        if (Clock::now() > deadline) {
-            failureReason = "cannot decode a frame: took too long";
-            return std::nullopt;
         }
     }
     if (latest->data[0] != nullptr)
@@ -380,6 +405,16 @@ std::optional<MovieFrame> MovieFile::frameAt(double seconds, std::string& failur
     const int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
     const double clampedSeconds = std::clamp(seconds, 0.0, kLatestSeconds);
     const int64_t targetMicroseconds = start + std::llround(clampedSeconds * AV_TIME_BASE);
+    const AVStream* stream = format->streams[decoding.videoStream];
+    const int64_t target = av_rescale_q(targetMicroseconds, AV_TIME_BASE_Q, stream->time_base);
+    // Successive later times (chapters at an interval, thumbnails along a movie) go on from the
+    // frame given last; past the last frame the decoder gives nothing more, and the seek below
+    // finds it again.
+    if (decoding.canDecodeOnTo(target)) {
+        if (std::optional<MovieFrame> frame = decoding.decodeFrom(target, failureReason))
+            return frame;
+        decoding.startOperation();
+    }
     int seeked = avformat_seek_file(format, -1, INT64_MIN, targetMicroseconds, targetMicroseconds, 0);
     // A file without an index of its key frames (a Matroska file cut short loses its cues, which
     // come last) may refuse seeking by time: its frames are then read from its first byte on,
@@ -391,8 +426,7 @@ std::optional<MovieFrame> MovieFile::frameAt(double seconds, std::string& failur
         return std::nullopt;
     }
     avcodec_flush_buffers(decoding.codec.get());
-    const AVStream* stream = format->streams[decoding.videoStream];
-    return decoding.decodeFrom(av_rescale_q(targetMicroseconds, AV_TIME_BASE_Q, stream->time_base), failureReason);
+    return decoding.decodeFrom(target, failureReason);
 }
 
 std::optional<MovieFrame> MovieFile::posterFrame(std::string& failureReason)
@@ -404,6 +438,7 @@ bool MovieFile::carriesEncryptedSamples()
 {
     Decoding& decoding = *decoding_;
     decoding.startOperation();
+    decoding.deliveredTimestamp.reset();
     AVFormatContext* format = decoding.format.get();
     if (avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0) < 0)
         return false;

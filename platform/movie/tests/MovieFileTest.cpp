@@ -59,6 +59,16 @@ std::vector<std::string> recipeFor(const std::string& name, const fs::path& fold
         return joined(testPattern("1", "160x120", "10"), joined(h264, {"-vf", "setsar=2", output}));
     if (name == "upright.mov")
         return joined(testPattern("1", "160x120", "10"), joined(h264, {output}));
+    if (name == "steps.mp4") {
+        // Red, lime, blue, white for a second each at ten frames a second, one key frame, and
+        // B-frames, so that the decoder gives frames out of the order it takes packets in.
+        std::vector<std::string> arguments;
+        for (const char* colour : {"red", "lime", "blue", "white"})
+            arguments.insert(arguments.end(),
+                             {"-f", "lavfi", "-i", std::string("color=c=") + colour + ":size=64x48:rate=10:duration=1"});
+        return joined(arguments, joined(h264, {"-filter_complex", "[0][1][2][3]concat=n=4:v=1:a=0", "-bf", "3", "-g", "1000",
+                                               "-x264-params", "scenecut=0", output}));
+    }
     if (name == "sound.m4a")
         return {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", output};
     if (name == "whole.mkv")
@@ -262,6 +272,51 @@ TEST(MovieFile, TimePastTheEndGivesTheLastFrame)
     ASSERT_TRUE(pastEnd && last && earlier) << reason;
     EXPECT_TRUE(pastEnd->pixels == last->pixels);
     EXPECT_FALSE(pastEnd->pixels == earlier->pixels);
+}
+
+// Later times are decoded on from the frame given last; each must be the frame a fresh file
+// gives at that time, whose colour the second tells.
+TEST(MovieFile, SuccessiveLaterTimesGiveEveryFrameInTurn)
+{
+    const fs::path path = movieNamed("steps.mp4");
+    const auto movie = openMovie(path);
+    ASSERT_NE(movie, nullptr);
+    const std::vector<std::vector<std::uint8_t>> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    std::string reason;
+
+    for (int tenth = 0; tenth < 40; ++tenth) {
+        const double seconds = tenth / 10.0;
+        const auto frame = movie->frameAt(seconds, reason);
+        ASSERT_TRUE(frame) << reason << " at " << seconds;
+        const auto fresh = openMovie(path)->frameAt(seconds, reason);
+        ASSERT_TRUE(fresh) << reason;
+        EXPECT_TRUE(frame->pixels == fresh->pixels) << "at " << seconds;
+        const std::size_t centre = (frame->pixels.size() / 2 / 3) * 3;
+        const std::vector<std::uint8_t> colour(frame->pixels.begin() + static_cast<std::ptrdiff_t>(centre),
+                                               frame->pixels.begin() + static_cast<std::ptrdiff_t>(centre) + 3);
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(colour[channel], colours[static_cast<std::size_t>(tenth / 10)][channel], 16)
+                << "at " << seconds << ", channel " << channel;
+    }
+}
+
+// After the frames ran out ahead, a time past the end and an earlier one are still found.
+TEST(MovieFile, LaterTimePastTheLastFrameAndAnEarlierOneAreFoundAgain)
+{
+    const fs::path path = movieNamed("steps.mp4");
+    const auto movie = openMovie(path);
+    ASSERT_NE(movie, nullptr);
+    std::string reason;
+
+    const auto last = movie->frameAt(3.9, reason);
+    const auto pastEnd = movie->frameAt(4.5, reason);
+    const auto earlier = movie->frameAt(1.0, reason);
+    const auto again = movie->frameAt(1.0, reason);
+
+    ASSERT_TRUE(last && pastEnd && earlier && again) << reason;
+    EXPECT_TRUE(pastEnd->pixels == last->pixels);
+    EXPECT_TRUE(earlier->pixels == openMovie(path)->frameAt(1.0, reason)->pixels);
+    EXPECT_TRUE(again->pixels == earlier->pixels);
 }
 
 TEST(MovieFile, SoundOnlyMovieHasNoFrames)
