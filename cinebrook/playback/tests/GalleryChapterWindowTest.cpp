@@ -18,6 +18,7 @@
 #include "UserDefaultsExtension.h"
 #include "ViewChapter.h"
 #include "ViewGallery.h"
+#include "ViewPlayController.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -272,6 +274,45 @@ TEST_F(GalleryChapterTest, AnyAlertOrFullScreenChangeClosesBothWindows) {
         viewPlayer().changeFullScreen();
         EXPECT_TRUE(spinUntil([&] { return closed(galleryWindow()) && closed(chapterWindow()); })) << "out of full screen";
     }
+}
+
+TEST_F(GalleryChapterTest, PanelButtonsAndWindowMenuOpenAndCloseTheWindowsEnabledByTheQueries) {
+    const std::vector<ObjectRef> items = importMovies({"hundred-seconds.mp4"});
+    QMenu& windowMenu = *player().menus().at(1);
+    const auto command = [&](const QString& title) -> QAction* {
+        for (QAction* action : windowMenu.actions())
+            if (action->text() == title) return action;
+        return nullptr;
+    };
+    QAction* gallery = command(QStringLiteral("Gallery"));
+    QAction* chapters = command(QStringLiteral("Chapters"));
+    QAction* interval = &player().menuItemChaperInterval();
+    ASSERT_TRUE(gallery && chapters);
+    ASSERT_TRUE(windowMenu.actions().contains(interval));
+    ASSERT_TRUE(interval->menu());
+    emit windowMenu.aboutToShow();
+    EXPECT_TRUE(gallery->isEnabled());
+    EXPECT_FALSE(chapters->isEnabled()) << "no movie";
+    EXPECT_FALSE(interval->isEnabled()) << "no movie";
+
+    playItem(items[0]);
+    EXPECT_TRUE(chapters->isEnabled()) << "follows the player's state";
+    EXPECT_TRUE(interval->isEnabled());
+
+    const ViewPlayController::Controls& panel = player().viewPlayController().controls();
+    panel.btnGallery->click();
+    ASSERT_TRUE(spinUntil([&] { return shown(galleryWindow()); }));
+    panel.btnGallery->click();
+    ASSERT_TRUE(spinUntil([&] { return closed(galleryWindow()); }));
+    panel.btnChapter->click();
+    ASSERT_TRUE(spinUntil([&] { return shown(chapterWindow()); }));
+    EXPECT_EQ(player().chapterGearMenu()->actions().first(), interval) << "the gear offers the intervals too";
+    gallery->trigger();
+    ASSERT_TRUE(spinUntil([&] { return shown(galleryWindow()) && closed(chapterWindow()); }));
+    chapters->trigger();
+    ASSERT_TRUE(spinUntil([&] { return shown(chapterWindow()) && closed(galleryWindow()); }));
+    chapters->trigger();
+    ASSERT_TRUE(spinUntil([&] { return closed(chapterWindow()); }));
 }
 
 // ---- Chapters ----
