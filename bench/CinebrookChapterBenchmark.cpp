@@ -1,0 +1,146 @@
+// Cinebrook's chapters at an interval: the frames of every chapter taken from the one file the
+// player holds, decoded on from chapter to chapter, beside opening the file and seeking anew
+// for every chapter; on a 60-s 1080p movie with a single key frame at a 2-s interval (31
+// chapters) and a two-hour 64x48 clip at a 60-s interval (121 chapters). Each chapter's frame
+// is shrunk to the chapter picture's size, as the store does before writing it; the writing
+// itself is the same either way and left out. Figures in chapters per second.
+
+#include "CommandResult.h"
+#include "MovieAttributeExtension.h"
+#include "MovieFile.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::movie::MovieFile;
+
+struct IntervalMovie {
+    const char* name;
+    const char* source;  // an ffmpeg test source
+    const char* keyFrames;
+    int intervalSec;
+};
+
+constexpr std::array kMovies{
+    IntervalMovie{"long-gop-60s-1080p.mp4", "testsrc2=duration=60:size=1920x1080:rate=25",
+                  "keyint=100000:min-keyint=100000:scenecut=0", 2},
+    IntervalMovie{"two-hours-64x48.mp4", "testsrc=duration=7200:size=64x48:rate=1", "keyint=250:scenecut=0", 60},
+};
+const QSize chapterPictureSize(100, 100);
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+std::string scratchPath(const std::string& name)
+{
+    return scratch().filePath(QString::fromStdString(name)).toStdString();
+}
+
+void makeMovies()
+{
+    static const bool made = [] {
+        for (const IntervalMovie& movie : kMovies) {
+            const std::vector<std::string> arguments = {
+                "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", movie.source,
+                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-x264-params", movie.keyFrames,
+                scratchPath(movie.name)};
+            const auto result = platform::testpeers::runCommand(arguments, std::chrono::minutes(5));
+            if (result.exitStatus != 0)
+                throw std::runtime_error("ffmpeg failed: " + result.output);
+        }
+        return true;
+    }();
+    (void)made;
+}
+
+std::unique_ptr<MovieFile> openFile(const std::string& path)
+{
+    std::string reason;
+    auto file = MovieFile::open(path, reason);
+    if (!file)
+        throw std::runtime_error(reason);
+    return file;
+}
+
+const IntervalMovie& movieOf(benchmark::State& state)
+{
+    makeMovies();
+    const IntervalMovie& movie = kMovies[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(movie.name);
+    return movie;
+}
+
+int chapterCount(MovieFile& file, int intervalSec)
+{
+    const auto seconds = static_cast<long long>(file.facts().durationSeconds);
+    return static_cast<int>(seconds / intervalSec + 1);
+}
+
+void takeChapterFrame(MovieFile& file, int second)
+{
+    const QImage frame = cinebrook::movieAttributeExtension_::createMovieFrameImageAtTime(file, static_cast<float>(second));
+    if (frame.isNull())
+        throw std::runtime_error("no frame at " + std::to_string(second) + " s");
+    const QImage picture = frame.scaled(chapterPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    benchmark::DoNotOptimize(picture.constBits());
+}
+
+// The run as the chapter window makes it: the player's file, held open from chapter to chapter.
+void BM_IntervalRunOnHeldFile(benchmark::State& state)
+{
+    const IntervalMovie& movie = movieOf(state);
+    int chapters = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto file = openFile(scratchPath(movie.name));  // the player opened it long before
+        chapters = chapterCount(*file, movie.intervalSec);
+        state.ResumeTiming();
+        for (int chapter = 0; chapter < chapters; ++chapter)
+            takeChapterFrame(*file, chapter * movie.intervalSec);
+    }
+    state.SetItemsProcessed(state.iterations() * chapters);
+}
+
+void BM_BaselineOpenAndSeekEveryChapter(benchmark::State& state)
+{
+    const IntervalMovie& movie = movieOf(state);
+    const int chapters = chapterCount(*openFile(scratchPath(movie.name)), movie.intervalSec);
+    for (auto _ : state) {
+        for (int chapter = 0; chapter < chapters; ++chapter) {
+            auto file = openFile(scratchPath(movie.name));
+            takeChapterFrame(*file, chapter * movie.intervalSec);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * chapters);
+}
+
+BENCHMARK(BM_IntervalRunOnHeldFile)->DenseRange(0, kMovies.size() - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BaselineOpenAndSeekEveryChapter)->DenseRange(0, kMovies.size() - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
