@@ -304,6 +304,7 @@ void PlayerInterface::buildGalleryWindow(const MainSide& mainSide) {
     galleryMatrix_ = new GalleryMatrix(mainSide.filelistArrayController);
     galleryMatrix_->setObjectName(QStringLiteral("galleryMatrix"));
     content.scrollView->setWidget(galleryMatrix_);
+    galleryMatrix_->setAutoFillBackground(false);  // the scroll view fills it; the background shows
     galleryMatrix_->setControls(content.txtPageResult, content.btnPlay, content.btnPagePrev, content.btnPageNext);
     for (QPushButton* button : {content.btnPagePrev, content.btnPageNext}) {
         const int tag = button->property("tag").toInt();
@@ -329,6 +330,7 @@ void PlayerInterface::buildChapterWindow(const MainSide& mainSide) {
     chapterMatrix_ = new ChapterMatrix;
     chapterMatrix_->setObjectName(QStringLiteral("chapterMatrix"));
     content.scrollView->setWidget(chapterMatrix_);
+    chapterMatrix_->setAutoFillBackground(false);  // the scroll view fills it; the background shows
     chapterMatrix_->setControls(content.btnPlay, content.btnAdd, content.btnRemove, content.btnGear);
     chapterWindow_->setFocusProxy(chapterMatrix_);
     viewChapter_ = std::make_unique<ViewChapter>(ViewChapter::Outlets{

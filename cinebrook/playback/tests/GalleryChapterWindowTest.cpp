@@ -21,6 +21,8 @@
 #include "ViewPlayController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -596,6 +598,50 @@ TEST_F(GalleryChapterTest, NewItemLoadedWhileTheChapterWindowShowsRebuildsTheLis
     playItem(items[0]);
     EXPECT_EQ(listedChapterIds(), QStringList{"30"});
     EXPECT_EQ(selectedChapterId(), QStringLiteral("30"));
+}
+
+// What a user sees: both windows read back from the X server over the player window, their
+// pictures on screen. The screens are kept where CINEBROOK_SCREENSHOT_DIR names a folder.
+TEST_F(GalleryChapterTest, BothWindowsShowTheirPicturesOnScreenOverThePlayer) {
+    const std::vector<ObjectRef> items = importMovies({"colour-steps.mp4", "hundred-seconds.mp4", "clip.mp4", "clip.mkv"});
+    const ObjectRef steps = *std::find_if(items.begin(), items.end(), [](const ObjectRef& item) {
+        return item->stringValue(u"filePath").endsWith(QStringLiteral("colour-steps.mp4"));
+    });
+    playItem(steps);
+    prefs::setDefaultIntValue(1, chapterInterval);
+    viewChapter().createItemChapter(ViewChapter::atInterval);
+    ASSERT_TRUE(spinUntil([&] { return shown(chapterWindow()); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chapterWindow()));
+    const auto screen = [&](const char* name) {
+        QApplication::processEvents();
+        const QImage image = chapterWindow().screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        if (const QByteArray folder = qgetenv("CINEBROOK_SCREENSHOT_DIR"); !folder.isEmpty())
+            image.save(QString::fromLocal8Bit(folder) + u'/' + QString::fromLatin1(name));
+        return image;
+    };
+    const auto countNear = [](const QImage& image, const QRect& area, const QColor& colour) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.rect().contains(x, y) && near(image.pixelColor(x, y), colour)) ++count;
+        return count;
+    };
+
+    QImage chapters;
+    ASSERT_TRUE(spinUntil([&] {
+        chapters = screen("chapter-window.png");
+        return countNear(chapters, chapterWindow().frameGeometry(), Qt::blue) > 100;
+    })) << "the chapter pictures are on screen";
+    for (const QColor& colour : {QColor(Qt::red), QColor(0, 255, 0), QColor(Qt::blue)})
+        EXPECT_GT(countNear(chapters, chapterWindow().frameGeometry(), colour), 100) << colour.name().toStdString();
+
+    openGallery();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&galleryWindow()));
+    QImage gallery;
+    EXPECT_TRUE(spinUntil([&] {
+        gallery = screen("gallery-window.png");
+        return countNear(gallery, galleryWindow().frameGeometry(), Qt::white) > 50 && closed(chapterWindow());
+    })) << "the gallery's titles are on screen, the chapter window gone";
 }
 
 }  // namespace
