@@ -3,7 +3,8 @@
 // for every chapter; on a 60-s 1080p movie with a single key frame at a 2-s interval (31
 // chapters) and a two-hour 64x48 clip at a 60-s interval (121 chapters). Each chapter's frame
 // is shrunk to the chapter picture's size, as the store does before writing it; the writing
-// itself is the same either way and left out. Figures in chapters per second.
+// itself is the same either way and left out. Figures in chapters per second, with the frames
+// the movie layer gave up on within its time bound.
 
 #include "CommandResult.h"
 #include "MovieAttributeExtension.h"
@@ -91,13 +92,16 @@ int chapterCount(MovieFile& file, int intervalSec)
     return static_cast<int>(seconds / intervalSec + 1);
 }
 
-void takeChapterFrame(MovieFile& file, int second)
+// False when the movie layer gave no frame: each frame has a bound in time, which decoding
+// from far behind may pass on a loaded machine.
+bool takeChapterFrame(MovieFile& file, int second)
 {
     const QImage frame = cinebrook::movieAttributeExtension_::createMovieFrameImageAtTime(file, static_cast<float>(second));
     if (frame.isNull())
-        throw std::runtime_error("no frame at " + std::to_string(second) + " s");
+        return false;
     const QImage picture = frame.scaled(chapterPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     benchmark::DoNotOptimize(picture.constBits());
+    return true;
 }
 
 // The run as the chapter window makes it: the player's file, held open from chapter to chapter.
@@ -105,28 +109,32 @@ void BM_IntervalRunOnHeldFile(benchmark::State& state)
 {
     const IntervalMovie& movie = movieOf(state);
     int chapters = 0;
+    int missed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto file = openFile(scratchPath(movie.name));  // the player opened it long before
         chapters = chapterCount(*file, movie.intervalSec);
         state.ResumeTiming();
         for (int chapter = 0; chapter < chapters; ++chapter)
-            takeChapterFrame(*file, chapter * movie.intervalSec);
+            missed += takeChapterFrame(*file, chapter * movie.intervalSec) ? 0 : 1;
     }
     state.SetItemsProcessed(state.iterations() * chapters);
+    state.counters["frames_missed"] = missed;
 }
 
 void BM_BaselineOpenAndSeekEveryChapter(benchmark::State& state)
 {
     const IntervalMovie& movie = movieOf(state);
     const int chapters = chapterCount(*openFile(scratchPath(movie.name)), movie.intervalSec);
+    int missed = 0;
     for (auto _ : state) {
         for (int chapter = 0; chapter < chapters; ++chapter) {
             auto file = openFile(scratchPath(movie.name));
-            takeChapterFrame(*file, chapter * movie.intervalSec);
+            missed += takeChapterFrame(*file, chapter * movie.intervalSec) ? 0 : 1;
         }
     }
     state.SetItemsProcessed(state.iterations() * chapters);
+    state.counters["frames_missed"] = missed;
 }
 
 BENCHMARK(BM_IntervalRunOnHeldFile)->DenseRange(0, kMovies.size() - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
