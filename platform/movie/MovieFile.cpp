@@ -43,13 +43,9 @@ struct FrameFreer {
 struct PacketFreer {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct ScalerFreer {
-    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-};
 
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 
 std::string errorText(int code)
 {
@@ -102,7 +98,8 @@ AVPixelFormat withoutFullRangeAlias(AVPixelFormat format, bool& fullRange)
     }
 }
 
-void markFullRange(SwsContext* scaler)
+// A scaler kept from frame to frame is told each frame's range.
+void setSourceRange(SwsContext* scaler, bool fullRange)
 {
     int* inverseTable = nullptr;
     int* table = nullptr;
@@ -112,8 +109,10 @@ void markFullRange(SwsContext* scaler)
     int contrast = 0;
     int saturation = 0;
     if (sws_getColorspaceDetails(scaler, &inverseTable, &sourceRange, &table, &destinationRange, &brightness,
-                                 &contrast, &saturation) >= 0)
-        sws_setColorspaceDetails(scaler, inverseTable, 1, table, destinationRange, brightness, contrast, saturation);
+                                 &contrast, &saturation) >= 0 &&
+        sourceRange != (fullRange ? 1 : 0))
+        sws_setColorspaceDetails(scaler, inverseTable, fullRange ? 1 : 0, table, destinationRange, brightness, contrast,
+                                 saturation);
 }
 
 int64_t frameTimestamp(const AVFrame* frame)
@@ -168,6 +167,10 @@ struct MovieFile::Decoding {
     // The timestamp of the frame delivered last while the decoder holds its place just behind
     // it; none after a seek elsewhere, a drained decoder or a failure.
     std::optional<int64_t> deliveredTimestamp;
+    // Made for the first frame and kept while the frames keep their size and format.
+    mutable SwsContext* scaler = nullptr;
+
+    ~Decoding() { sws_freeContext(scaler); }
 
     static int interrupted(void* opaque)
     {
@@ -257,20 +260,19 @@ std::optional<MovieFrame> MovieFile::Decoding::convert(const AVFrame* frame, std
 {
     bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat source = withoutFullRangeAlias(static_cast<AVPixelFormat>(frame->format), fullRange);
-    ScalerPtr scaler(sws_getContext(frame->width, frame->height, source, scaledWidth, scaledHeight,
-                                    AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, source, scaledWidth, scaledHeight,
+                                  AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     FramePtr rgb(av_frame_alloc());
     if (!scaler || !rgb) {
         failureReason = "cannot convert the frame to RGB";
         return std::nullopt;
     }
-    if (fullRange)
-        markFullRange(scaler.get());
+    setSourceRange(scaler, fullRange);
     rgb->format = AV_PIX_FMT_RGB24;
     rgb->width = scaledWidth;
     rgb->height = scaledHeight;
     if (av_frame_get_buffer(rgb.get(), 0) < 0 ||
-        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, rgb->data, rgb->linesize) < 0) {
+        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rgb->data, rgb->linesize) < 0) {
         failureReason = "cannot convert the frame to RGB";
         return std::nullopt;
     }
