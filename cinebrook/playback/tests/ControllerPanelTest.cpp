@@ -270,7 +270,8 @@ TEST_F(ControllerPanelTest, PreviousAndNextKeepTheEnablingOfLoadTime) {
 }
 
 TEST_F(ControllerPanelTest, PreviousAndNextGoThroughThePlayersOrder) {
-    const std::vector<ObjectRef> items = importMovies({"clip.mp4", "clip.mkv"});
+    // The first movie is long: a short one could end while Next waits for the player, which stops the load.
+    const std::vector<ObjectRef> items = importMovies({"hundred-seconds.mp4", "clip.mkv"});
     playItem(items[0]);
     controls().btnNext->click();
     EXPECT_EQ(filelist().selectedObjects(), std::vector<ObjectRef>{items[1]});
