@@ -375,20 +375,30 @@ bool ObjectContext::hasChanges() const {
 bool ObjectContext::save(QString* error) {
     processPendingChanges();
     if (!hasChanges()) return true;
-    if (!coordinator_->save(snapshot(), error)) return false;
+    StoreSnapshot contents = lendToSnapshot();
+    struct TakeBack {
+        ObjectContext& context;
+        StoreSnapshot& contents;
+        ~TakeBack() { context.takeBackFromSnapshot(contents); }
+    } takeBack{*this, contents};
+    if (!coordinator_->save(contents, error)) return false;
     markSaved();
     return true;
 }
 
-StoreSnapshot ObjectContext::snapshot() const {
+// The objects' values move into the snapshot for the time of a save and back afterwards:
+// copying (and freeing) every value of a large store cost more than writing it.
+StoreSnapshot ObjectContext::lendToSnapshot() {
     StoreSnapshot contents{storeIdentifier_, nextNumber_, {}};
     contents.objects.reserve(liveByNumber_.size());
     for (const EntityDescription& entity : model().entities()) {
         auto live = liveByEntity_.find(&entity);
         if (live == liveByEntity_.end()) continue;
         for (const auto& [number, object] : live->second) {
-            StoredObject stored{&entity, number, object->attributes_, std::vector<std::vector<quint64>>(object->relations_.size())};
+            StoredObject stored{&entity, number, std::move(object->attributes_), std::vector<std::vector<quint64>>(object->relations_.size())};
             for (std::size_t i = 0; i < object->relations_.size(); ++i) {
+                // The file keeps one side of each relation; the other is derived from it.
+                if (!entity.isStoredSide(static_cast<int>(i))) continue;
                 if (const ManagedObject* one = object->relations_[i].one) stored.relations[i].push_back(one->number_);
                 for (const auto& [otherNumber, other] : object->relations_[i].many) stored.relations[i].push_back(otherNumber);
             }
@@ -396,6 +406,10 @@ StoreSnapshot ObjectContext::snapshot() const {
         }
     }
     return contents;
+}
+
+void ObjectContext::takeBackFromSnapshot(StoreSnapshot& contents) {
+    for (StoredObject& stored : contents.objects) liveByNumber_.at(stored.number)->attributes_ = std::move(stored.attributes);
 }
 
 void ObjectContext::markSaved() {

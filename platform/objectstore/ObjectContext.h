@@ -112,7 +112,8 @@ private:
     void scheduleProcessing();
     void deliverPendingChanges();
 
-    StoreSnapshot snapshot() const;
+    StoreSnapshot lendToSnapshot();
+    void takeBackFromSnapshot(StoreSnapshot& contents);
     void markSaved();
     void detachEverything();
 

@@ -44,7 +44,7 @@ StoreSnapshot StoreCoordinator::takeLoadedContents() {
     return contents;
 }
 
-bool StoreCoordinator::save(StoreSnapshot snapshot, QString* error) {
+bool StoreCoordinator::save(StoreSnapshot& snapshot, QString* error) {
     if (!hasStore_) {
         if (error) {
             *error = path_.isEmpty() ? QStringLiteral("There is no store to save to.")

@@ -30,8 +30,9 @@ public:
     // The store's contents as read, handed over once (to the context).
     StoreSnapshot takeLoadedContents();
 
-    // Replaces the store file with `snapshot` atomically; the store keeps its identifier.
-    bool save(StoreSnapshot snapshot, QString* error);
+    // Replaces the store file with `snapshot` atomically; the store keeps its identifier
+    // (written into `snapshot`).
+    bool save(StoreSnapshot& snapshot, QString* error);
 
 private:
     bool readStore(QString* error);

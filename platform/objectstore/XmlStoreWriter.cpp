@@ -1,9 +1,10 @@
 #include "XmlStoreWriter.h"
 
-#include "AttributeValue.h"
 #include "StoreFieldEscaping.h"
 
+#include <QDateTime>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <charconv>
@@ -23,87 +24,137 @@ QString columnKeys(const EntityDescription& entity) {
     return keys.join(QLatin1Char(' '));
 }
 
-// Text and attribute values of the document: '&', '<', '>' and '"' as references.
-void appendXmlEscaped(QString& out, QStringView text) {
-    qsizetype clean = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit > u'>') continue;
-        const char* reference = unit == u'&' ? "&amp;" : unit == u'<' ? "&lt;" : unit == u'>' ? "&gt;" : unit == u'"' ? "&quot;" : nullptr;
-        if (!reference) continue;
-        out += text.mid(clean, i - clean);
-        out += QLatin1String(reference);
-        clean = i + 1;
-    }
-    out += text.mid(clean);
-}
-
-template <typename Integer>
-void appendNumber(QString& out, Integer number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out += QLatin1String(digits, static_cast<qsizetype>(end - digits));
-}
-
-// Builds the tables straight into the document, escaping each string field once.
+// The document is built as UTF-8 bytes in one buffer: no intermediate UTF-16 copy of a
+// file that is mostly plain characters, and no allocation per field.
 class DocumentBuilder {
 public:
     explicit DocumentBuilder(qsizetype expectedSize) { document_.reserve(expectedSize); }
 
     void appendAttribute(const char* name, QStringView value) {
-        document_ += QLatin1Char(' ') + QLatin1String(name) + QLatin1String("=\"");
-        appendXmlEscaped(document_, value);
-        document_ += QLatin1Char('"');
+        document_ += ' ';
+        document_ += name;
+        document_ += "=\"";
+        appendText(value);
+        document_ += '"';
     }
 
-    void appendMarkup(QLatin1String markup) { document_ += markup; }
+    void appendMarkup(const char* markup) { document_ += markup; }
 
     void appendTable(const EntityDescription& entity, const std::vector<const StoredObject*>& objects) {
-        document_ += QLatin1String(" <entity");
+        document_ += " <entity";
         appendAttribute("name", entity.name());
         appendAttribute("keys", columnKeys(entity));
-        document_ += QLatin1String(">\n");
+        document_ += ">\n";
         for (const StoredObject* object : objects) appendRecord(*object);
-        document_ += QLatin1String("</entity>\n");
+        document_ += "</entity>\n";
     }
 
-    QByteArray utf8() const { return document_.toUtf8(); }
+    QByteArray take() { return std::move(document_); }
 
 private:
     void appendRecord(const StoredObject& object) {
-        appendNumber(document_, object.number);
+        appendNumber(object.number);
         const auto& attributes = object.entity->attributes();
         for (std::size_t i = 0; i < attributes.size(); ++i) {
-            document_ += QLatin1Char('\t');
+            document_ += '\t';
             appendField(object.attributes[i], attributes[i].type);
         }
         for (std::size_t i = 0; i < object.relations.size(); ++i) {
             if (!object.entity->isStoredSide(static_cast<int>(i))) continue;
-            document_ += QLatin1Char('\t');
+            document_ += '\t';
             for (std::size_t n = 0; n < object.relations[i].size(); ++n) {
-                if (n > 0) document_ += QLatin1Char(' ');
-                appendNumber(document_, object.relations[i][n]);
+                if (n > 0) document_ += ' ';
+                appendNumber(object.relations[i][n]);
             }
         }
-        document_ += QLatin1Char('\n');
+        document_ += '\n';
     }
 
     void appendField(const QVariant& value, AttributeType type) {
         if (!value.isValid()) {
-            document_ += QLatin1String("\\-");
-        } else if (type == AttributeType::String) {
-            scratch_.clear();
-            appendEscapedField(scratch_, value.toString());
-            appendXmlEscaped(document_, scratch_);
-        } else if (type == AttributeType::Integer32 || type == AttributeType::Integer64) {
-            appendNumber(document_, value.toLongLong());
-        } else {
-            document_ += attributeText(value, type);
+            document_ += "\\-";
+            return;
+        }
+        switch (type) {
+        case AttributeType::String:
+            // Read in place rather than copied out of the variant, one string per record.
+            if (value.metaType().id() == QMetaType::QString) appendText(*static_cast<const QString*>(value.constData()), FieldEscapes::Apply);
+            else appendText(value.toString(), FieldEscapes::Apply);
+            break;
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+            appendNumber(value.toLongLong());
+            break;
+        case AttributeType::Boolean:
+            document_ += value.toBool() ? '1' : '0';
+            break;
+        case AttributeType::Date:
+            appendNumber(value.toDateTime().toMSecsSinceEpoch());
+            break;
         }
     }
 
-    QString document_;
-    QString scratch_;
+    template <typename Integer>
+    void appendNumber(Integer number) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        document_.append(digits, static_cast<qsizetype>(end - digits));
+    }
+
+    enum class FieldEscapes { Skip, Apply };
+
+    // XML's references for '&', '<', '>' and '"'; with field escapes also the store's own
+    // (StoreFieldEscaping), whose output needs no reference. Runs of characters that need
+    // neither go to the encoder in one piece.
+    void appendText(QStringView text, FieldEscapes fieldEscapes = FieldEscapes::Skip) {
+        qsizetype plain = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t unit = text[i].unicode();
+            const char* reference = xmlReference(unit);
+            const bool escaped = fieldEscapes == FieldEscapes::Apply && !reference && needsFieldEscape(text, i);
+            if (!reference && !escaped) {
+                if (QChar::isHighSurrogate(unit)) ++i;  // needsFieldEscape found its pair
+                continue;
+            }
+            appendEncoded(text.mid(plain, i - plain));
+            if (reference) document_ += reference;
+            else appendFieldEscape(text.mid(i, 1));
+            plain = i + 1;
+        }
+        appendEncoded(text.mid(plain));
+    }
+
+    static const char* xmlReference(char16_t unit) {
+        if (unit > u'>') return nullptr;
+        return unit == u'&' ? "&amp;" : unit == u'<' ? "&lt;" : unit == u'>' ? "&gt;" : unit == u'"' ? "&quot;" : nullptr;
+    }
+
+    // Whether the unit at `i` is one the store escapes; a high surrogate followed by its low
+    // half is a character and is not.
+    static bool needsFieldEscape(QStringView text, qsizetype i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= 0x20 && unit < 0xD800 && unit != u'\\') return false;
+        if (QChar::isHighSurrogate(unit)) return !(i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()));
+        return unit == u'\\' || unit < 0x20 || QChar::isLowSurrogate(unit) || unit == 0xFFFE || unit == 0xFFFF;
+    }
+
+    void appendFieldEscape(QStringView unit) {
+        escapeScratch_.clear();
+        appendEscapedField(escapeScratch_, unit);
+        document_ += escapeScratch_.toLatin1();
+    }
+
+    void appendEncoded(QStringView text) {
+        if (text.isEmpty()) return;
+        const qsizetype used = document_.size();
+        document_.resize(used + encoder_.requiredSpace(text.size()));
+        char* end = encoder_.appendToBuffer(document_.data() + used, text);
+        document_.resize(end - document_.constData());
+    }
+
+    QByteArray document_;
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QString escapeScratch_;
 };
 
 }  // namespace
@@ -114,14 +165,14 @@ QByteArray XmlStoreWriter::serialize(const StoreSnapshot& snapshot) {
     std::map<const EntityDescription*, std::vector<const StoredObject*>> tables;
     for (const StoredObject& object : snapshot.objects) tables[object.entity].push_back(&object);
     DocumentBuilder document(static_cast<qsizetype>(snapshot.objects.size()) * 160 + 1024);
-    document.appendMarkup(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objectstore"));
+    document.appendMarkup("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objectstore");
     document.appendAttribute("format", QString::number(formatVersion));
     document.appendAttribute("storeIdentifier", snapshot.storeIdentifier);
     document.appendAttribute("nextNumber", QString::number(snapshot.nextNumber));
-    document.appendMarkup(QLatin1String(">\n"));
+    document.appendMarkup(">\n");
     for (const auto& [entity, objects] : tables) document.appendTable(*entity, objects);
-    document.appendMarkup(QLatin1String("</objectstore>\n"));
-    return document.utf8();
+    document.appendMarkup("</objectstore>\n");
+    return document.take();
 }
 
 bool XmlStoreWriter::writeFile(const QString& path, const StoreSnapshot& snapshot, QString* error) {
