@@ -1,6 +1,7 @@
 // The catalogue store's load and save with 10,000 and 100,000 library items, beside the time
-// to merely read and to write (atomically, as the store does) the same bytes: what is left
-// between the two is parsing, building objects and serialising.
+// to merely read and to write (atomically, as the store does) the same bytes, and beside
+// libxml2's reader walking every node of the same file: what is left between them is
+// parsing, building objects and serialising.
 
 #include "LibraryObjectModel.h"
 #include "ObjectContext.h"
@@ -12,9 +13,12 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <libxml/xmlreader.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -93,14 +97,36 @@ void countBytes(benchmark::State& state, const QString& path) {
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 
-// Opening the store and having every record as an object, as the program's start does.
+// Opening the store and having every record as an object, as the program's start does. Freeing
+// them again is left out of the time: a program that quits need not do it.
 void BM_StoreLoad(benchmark::State& state) {
     const QString& path = StoreFiles::pathFor(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto coordinator = std::make_shared<StoreCoordinator>(cinebrook::makeLibraryObjectModel());
         if (!coordinator->addXmlStore(path)) state.SkipWithError("the store did not load");
-        ObjectContext context(coordinator);
-        benchmark::DoNotOptimize(context.fetch({QStringLiteral("filelist")}).size());
+        auto context = std::make_unique<ObjectContext>(coordinator);
+        benchmark::DoNotOptimize(context->fetch({QStringLiteral("filelist")}).size());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        context.reset();
+    }
+    countBytes(state, path);
+}
+
+// A plain pull parse of the same file: every node read, every text's value taken (a table is
+// one text node, beyond libxml2's default limit for one).
+void BM_LibxmlReaderParse(benchmark::State& state) {
+    const QString& path = StoreFiles::pathFor(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const QByteArray bytes = bytesOf(path);
+        xmlTextReaderPtr reader = xmlReaderForMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", XML_PARSE_HUGE);
+        std::size_t textBytes = 0;
+        int status = 0;
+        while ((status = xmlTextReaderRead(reader)) == 1)
+            if (const xmlChar* value = xmlTextReaderConstValue(reader)) textBytes += std::strlen(reinterpret_cast<const char*>(value));
+        xmlFreeTextReader(reader);
+        if (status != 0) state.SkipWithError("libxml2 could not read the store");
+        benchmark::DoNotOptimize(textBytes);
     }
     countBytes(state, path);
 }
@@ -143,14 +169,15 @@ void BM_WriteSameBytes(benchmark::State& state) {
     countBytes(state, source);
 }
 
-void sizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+void sizes(benchmark::internal::Benchmark* benchmark) { benchmark->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); }
 
-BENCHMARK(BM_StoreLoad)->Apply(sizes);
-BENCHMARK(BM_ReadSameBytes)->Apply(sizes);
-BENCHMARK(BM_StoreSave)->Apply(sizes);
-BENCHMARK(BM_WriteSameBytes)->Apply(sizes);
+void sizesInRealTime(benchmark::internal::Benchmark* benchmark) { sizes(benchmark->UseRealTime()); }
+
+BENCHMARK(BM_StoreLoad)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_LibxmlReaderParse)->Apply(sizesInRealTime);
+BENCHMARK(BM_ReadSameBytes)->Apply(sizesInRealTime);
+BENCHMARK(BM_StoreSave)->Apply(sizesInRealTime);
+BENCHMARK(BM_WriteSameBytes)->Apply(sizesInRealTime);
 
 }  // namespace
 

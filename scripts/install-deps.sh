@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
   libavahi-client-dev libnatpmp-dev libminiupnpc-dev libsecret-1-dev
   zlib1g-dev libssl-dev libpng-dev freeglut3-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libxcb1-dev
   libxfixes-dev libxtst-dev
-  libxss-dev
+  libxss-dev libxml2-dev
   librsvg2-bin dpkg-dev
 )
 

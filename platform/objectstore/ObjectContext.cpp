@@ -88,6 +88,7 @@ void ObjectContext::detachEverything() {
 void ObjectContext::loadContents(StoreSnapshot contents) {
     storeIdentifier_ = contents.storeIdentifier;
     nextNumber_ = contents.nextNumber;
+    liveByNumber_.reserve(contents.objects.size());
     for (StoredObject& stored : contents.objects) {
         auto object = std::make_shared<ManagedObject>(ManagedObject::ConstructionKey{}, this, coordinator_->sharedModel(), *stored.entity,
                                                       stored.number);
@@ -95,7 +96,9 @@ void ObjectContext::loadContents(StoreSnapshot contents) {
         object->persisted_ = true;
         object->registered_ = true;
         liveByNumber_.emplace(stored.number, object.get());
-        liveByEntity_[stored.entity].emplace(stored.number, std::move(object));
+        // A table is written in number order, so each object usually goes last.
+        auto& ofEntity = liveByEntity_[stored.entity];
+        ofEntity.emplace_hint(ofEntity.end(), stored.number, std::move(object));
     }
     for (const StoredObject& stored : contents.objects) {
         ManagedObject& object = *liveByNumber_.at(stored.number);

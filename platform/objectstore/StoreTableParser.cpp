@@ -5,16 +5,49 @@
 #include "StoreReadFailure.h"
 #include "XmlMarkupScanner.h"
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <charconv>
 
 namespace platform::objectstore {
 
 namespace {
 
-std::optional<quint64> objectNumber(QStringView text) {
-    bool ok = false;
-    const quint64 number = text.toULongLong(&ok);
-    return ok && number != 0 ? std::optional<quint64>(number) : std::nullopt;
+// Plain decimal digits (with a '-' for signed types) are read straight from the bytes, as
+// the writer gives them; anything else takes the text route, which decides as it always
+// did. Nothing when the digits do not fit the type.
+template <typename Integer>
+std::optional<Integer> plainInteger(QByteArrayView field) {
+    Integer value{};
+    const char* end = field.data() + field.size();
+    const auto [stop, problem] = std::from_chars(field.data(), end, value);
+    if (field.isEmpty() || problem != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+QString text(QByteArrayView field) { return QString::fromUtf8(field); }
+
+std::optional<quint64> objectNumber(QByteArrayView field) {
+    std::optional<quint64> number = plainInteger<quint64>(field);
+    if (!number) {
+        bool ok = false;
+        number = text(field).toULongLong(&ok);
+        if (!ok) return std::nullopt;
+    }
+    return *number != 0 ? number : std::nullopt;
+}
+
+bool isAsciiSpace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
+// As QString::trimmed() judges it, but without decoding the usual line.
+bool isBlank(QByteArrayView line) {
+    for (char byte : line) {
+        if (isAsciiSpace(byte)) continue;
+        if (static_cast<unsigned char>(byte) < 0x80) return false;
+        return text(line).trimmed().isEmpty();
+    }
+    return true;
 }
 
 }  // namespace
@@ -36,26 +69,26 @@ void StoreTableParser::fail(const QString& message) const {
     throw StoreReadFailure{QStringLiteral("%1 record %2: %3").arg(entity_.name()).arg(record_).arg(message)};
 }
 
-void StoreTableParser::parse(QStringView text, std::vector<StoredObject>& objects) {
+void StoreTableParser::parse(QByteArrayView text, std::vector<StoredObject>& objects) {
     for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = text.indexOf(u'\n', start);
+        qsizetype end = text.indexOf('\n', start);
         if (end < 0) end = text.size();
-        QStringView line = text.mid(start, end - start);
+        QByteArrayView line = text.sliced(start, end - start);
         start = end + 1;
         // XML readers turn "\r\n" into "\n"; so does this one.
-        if (line.endsWith(u'\r')) line.chop(1);
-        if (line.trimmed().isEmpty()) continue;
+        if (line.endsWith('\r')) line.chop(1);
+        if (isBlank(line)) continue;
         ++record_;
         split(line);
         objects.push_back(readRecord());
     }
 }
 
-void StoreTableParser::split(QStringView line) {
+void StoreTableParser::split(QByteArrayView line) {
     fields_.clear();
     for (qsizetype start = 0;;) {
-        const qsizetype tab = line.indexOf(u'\t', start);
-        fields_.push_back(line.mid(start, tab < 0 ? line.size() - start : tab - start));
+        const qsizetype tab = line.indexOf('\t', start);
+        fields_.push_back(line.sliced(start, (tab < 0 ? line.size() : tab) - start));
         if (tab < 0) break;
         start = tab + 1;
     }
@@ -71,7 +104,7 @@ StoredObject StoreTableParser::readRecord() const {
         switch (column.kind) {
         case Column::Kind::Number:
             if (std::optional<quint64> number = objectNumber(fields_[i])) object.number = *number;
-            else fail(QStringLiteral("\"%1\" is not an object number").arg(fields_[i].toString()));
+            else fail(QStringLiteral("\"%1\" is not an object number").arg(text(fields_[i])));
             break;
         case Column::Kind::Attribute:
             object.attributes[slot] = attributeValue(column.index, fields_[i]);
@@ -84,31 +117,64 @@ StoredObject StoreTableParser::readRecord() const {
     return object;
 }
 
-QVariant StoreTableParser::attributeValue(int index, QStringView field) const {
+QVariant StoreTableParser::attributeValue(int index, QByteArrayView field) const {
     const AttributeDescription& description = entity_.attributes()[static_cast<std::size_t>(index)];
-    if (field == u"\\-") return {};
-    std::optional<QString> resolved;
-    if (field.contains(u'&') && !(resolved = XmlMarkupScanner::resolveReferences(field)))
-        fail(QStringLiteral("%1 holds a malformed reference").arg(description.name));
-    const QStringView text = resolved ? QStringView(*resolved) : field;
+    if (field == "\\-") return {};
+    if (std::optional<QVariant> plain = plainValue(field, description.type)) return *plain;
+    QString fieldText = text(field);
+    if (field.contains('&')) {
+        std::optional<QString> resolved = XmlMarkupScanner::resolveReferences(fieldText);
+        if (!resolved) fail(QStringLiteral("%1 holds a malformed reference").arg(description.name));
+        fieldText = std::move(*resolved);
+    }
     std::optional<QVariant> value;
     if (description.type == AttributeType::String) {
-        std::optional<QString> unescaped = unescapeField(text);
+        std::optional<QString> unescaped = unescapeField(fieldText);
         if (!unescaped) fail(QStringLiteral("%1 is not properly escaped").arg(description.name));
         value = QVariant(*unescaped);
     } else {
-        value = attributeFromText(text, description.type);
+        value = attributeFromText(fieldText, description.type);
     }
     if (!value) fail(QStringLiteral("%1 has a value of the wrong type").arg(description.name));
     return *value;
 }
 
-std::vector<quint64> StoreTableParser::relationNumbers(int index, QStringView field) const {
+// The common fields, read without a detour through UTF-16 text: strings with no reference
+// or escape in them, and plain numbers.
+std::optional<QVariant> StoreTableParser::plainValue(QByteArrayView field, AttributeType type) {
+    switch (type) {
+    case AttributeType::String:
+        if (field.contains('&') || field.contains('\\')) return std::nullopt;
+        return QVariant(text(field));
+    case AttributeType::Integer32:
+        if (std::optional<int> integer = plainInteger<int>(field)) return QVariant(*integer);
+        return std::nullopt;
+    case AttributeType::Integer64:
+        if (std::optional<qint64> integer = plainInteger<qint64>(field)) return QVariant(*integer);
+        return std::nullopt;
+    case AttributeType::Boolean:
+        if (field == "1") return QVariant(true);
+        if (field == "0") return QVariant(false);
+        return std::nullopt;
+    case AttributeType::Date:
+        if (std::optional<qint64> milliseconds = plainInteger<qint64>(field))
+            return QVariant(QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<quint64> StoreTableParser::relationNumbers(int index, QByteArrayView field) const {
     const RelationshipDescription& description = entity_.relationships()[static_cast<std::size_t>(index)];
     std::vector<quint64> numbers;
-    for (QStringView part : field.split(u' ', Qt::SkipEmptyParts)) {
+    for (qsizetype start = 0; start < field.size();) {
+        qsizetype space = field.indexOf(' ', start);
+        if (space < 0) space = field.size();
+        const QByteArrayView part = field.sliced(start, space - start);
+        start = space + 1;
+        if (part.isEmpty()) continue;
         std::optional<quint64> number = objectNumber(part);
-        if (!number) fail(QStringLiteral("%1 holds \"%2\", not an object number").arg(description.name, part.toString()));
+        if (!number) fail(QStringLiteral("%1 holds \"%2\", not an object number").arg(description.name, text(part)));
         numbers.push_back(*number);
     }
     if (!description.toMany && numbers.size() > 1) fail(QStringLiteral("%1 holds more than one object").arg(description.name));

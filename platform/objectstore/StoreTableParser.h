@@ -2,7 +2,10 @@
 
 #include "StoreSnapshot.h"
 
+#include <QByteArrayView>
 #include <QStringView>
+
+#include <optional>
 
 #include <vector>
 
@@ -17,8 +20,8 @@ public:
     // when "_id" is not named exactly once.
     StoreTableParser(const EntityDescription& entity, QStringView keys);
 
-    // `text` is the table's decoded text, references still in it.
-    void parse(QStringView text, std::vector<StoredObject>& objects);
+    // `text` is the table's text as UTF-8 (already checked to be valid), references still in it.
+    void parse(QByteArrayView text, std::vector<StoredObject>& objects);
 
 private:
     struct Column {
@@ -28,14 +31,15 @@ private:
 
     Column columnFor(QStringView key) const;
     [[noreturn]] void fail(const QString& message) const;
-    void split(QStringView line);
+    void split(QByteArrayView line);
     StoredObject readRecord() const;
-    QVariant attributeValue(int index, QStringView field) const;
-    std::vector<quint64> relationNumbers(int index, QStringView field) const;
+    QVariant attributeValue(int index, QByteArrayView field) const;
+    static std::optional<QVariant> plainValue(QByteArrayView field, AttributeType type);
+    std::vector<quint64> relationNumbers(int index, QByteArrayView field) const;
 
     const EntityDescription& entity_;
     std::vector<Column> columns_;
-    std::vector<QStringView> fields_;
+    std::vector<QByteArrayView> fields_;
     int record_ = 0;
 };
 

@@ -6,7 +6,6 @@
 #include "XmlStoreWriter.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <set>
 #include <tuple>
@@ -67,18 +66,12 @@ private:
         if (!entity) scanner_.fail(QStringLiteral("unknown entity \"%1\"").arg(tag.attribute("name")));
         StoreTableParser table(*entity, tag.attribute("keys"));
         if (tag.empty) return;
-        const QString text = decodedText(scanner_.textUntilMarkup());
+        const QByteArrayView text = scanner_.textUntilMarkup();
+        if (!text.isValidUtf8()) scanner_.fail(QStringLiteral("a table that is not UTF-8 text"));
         if (scanner_.atEnd()) scanner_.fail(QStringLiteral("the store ends early"));
         if (!scanner_.startsWith("</")) scanner_.fail(QStringLiteral("a table holds only text"));
         scanner_.readEndTag("entity");
         table.parse(text, snapshot_.objects);
-    }
-
-    QString decodedText(QByteArrayView bytes) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(bytes);
-        if (utf8.hasError()) scanner_.fail(QStringLiteral("a table that is not UTF-8 text"));
-        return text;
     }
 
     void indexObjects() {
