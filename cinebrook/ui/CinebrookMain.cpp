@@ -10,6 +10,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // The lock on the store folder is held by another process (another machine sharing the home
@@ -53,5 +56,11 @@ int main(int argc, char** argv) {
     runningInstance.listen([&interface] { bringForward(interface.mainWindow()); });
     const cinebrook::QuitSignalHandler quitSignals([&interface] { return interface.terminate(); });
     interface.mainWindow().show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // What is worth keeping is on disk by now: the quit sequence saved the library,
+    // preferences are written as they change, windows stored their frames as they closed, and
+    // the system drops the store folder's lock with the process. Freeing a large library
+    // object by object would take longer than all of that, so the process ends here.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

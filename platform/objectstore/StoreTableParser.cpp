@@ -38,6 +38,11 @@ std::optional<quint64> objectNumber(QByteArrayView field) {
     return *number != 0 ? number : std::nullopt;
 }
 
+// One pass over the field for the two characters that send a string the long way.
+bool hasReferenceOrEscape(QByteArrayView field) {
+    return std::any_of(field.begin(), field.end(), [](char byte) { return byte == '&' || byte == '\\'; });
+}
+
 bool isAsciiSpace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
 
 // As QString::trimmed() judges it, but without decoding the usual line.
@@ -144,7 +149,7 @@ QVariant StoreTableParser::attributeValue(int index, QByteArrayView field) const
 std::optional<QVariant> StoreTableParser::plainValue(QByteArrayView field, AttributeType type) {
     switch (type) {
     case AttributeType::String:
-        if (field.contains('&') || field.contains('\\')) return std::nullopt;
+        if (hasReferenceOrEscape(field)) return std::nullopt;
         return QVariant(text(field));
     case AttributeType::Integer32:
         if (std::optional<int> integer = plainInteger<int>(field)) return QVariant(*integer);
