@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
   zlib1g-dev libssl-dev libpng-dev freeglut3-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libxcb1-dev
   libxfixes-dev libxtst-dev
   libxss-dev libxml2-dev
-  librsvg2-bin dpkg-dev
+  librsvg2-bin dpkg-dev file
 )
 
 TEST_PACKAGES=(
