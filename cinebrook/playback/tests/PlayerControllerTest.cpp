@@ -451,7 +451,8 @@ TEST_F(PlayerControllerTest, BothWindowsShowOneSetOfMenusEnabledByThePlayersStat
     const std::vector<ObjectRef> items = importMovies({"clip.mp4", "sound-only.m4a"});
     playItem(items[1]);
     EXPECT_TRUE(thumbnail->isEnabled());
-    EXPECT_TRUE(doubleSize->isEnabled()) << "the player window was made key";
+    // Activation reaches the window system and comes back as an event: wait for it.
+    EXPECT_TRUE(spinUntil([&] { return doubleSize->isEnabled(); })) << "the player window was made key";
 
     ASSERT_TRUE(activate(mainInterface().mainWindow()));
     EXPECT_FALSE(doubleSize->isEnabled()) << "the main window is main";
