@@ -2,8 +2,11 @@
 
 #include "Log.h"
 #include "PredicateMatcher.h"
+#include "SortKey.h"
+#include "StableTextSort.h"
 
 #include <algorithm>
+#include <numeric>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -35,7 +38,8 @@ void ArrayController::setContext(ObjectContext* context) {
     context_ = context;
     sortedRecords_.clear();
     recordsByAge_.clear();
-    sortedAtChangeCount_.reset();
+    fetchedAtChangeCount_.reset();
+    sortedBy_.clear();
     if (context_)
         observerToken_ = context_->addChangeObserver([this](const ObjectChanges& changes) { contextChanged(changes); });
     rearrangeObjects();
@@ -57,9 +61,10 @@ void ArrayController::contextChanged(const ObjectChanges& changes) {
 
 void ArrayController::rearrangeObjects() {
     arranged_.clear();
+    arrangedAreAllSorted_ = false;
     if (context_) {
         QString error;
-        arranged_ = fetchArranged(error);
+        arrange(error);
         if (!error.isEmpty()) platform::logMessage("Cannot arrange %s: %s", qPrintable(entityName_), qPrintable(error));
     }
     applySelection(selected_);
@@ -68,14 +73,98 @@ void ArrayController::rearrangeObjects() {
 
 // What the context's fetch with the filter and sort descriptors gives, from the records
 // already in sort order when nothing changed since they were sorted.
-std::vector<ArrayController::ObjectRef> ArrayController::fetchArranged(QString& error) {
+void ArrayController::arrange(QString& error) {
     const platform::objectstore::EntityDescription* entity = context_->model().entity(entityName_);
     // A request the context refuses is refused by the context itself, for its own reason.
-    if (!entity || (filter_ && !filter_->problemFor(*entity).isEmpty()))
-        return context_->fetch({entityName_, filter_, sortDescriptors_}, &error);
-    const std::vector<ObjectRef>& sorted = sortedRecords(error);
-    if (!filter_ || !error.isEmpty()) return sorted;
-    return sortedRecordsMatching(*filter_, *entity);
+    if (!entity || (filter_ && !filter_->problemFor(*entity).isEmpty()) || !sortsByKnownAttributes(*entity)) {
+        arranged_ = context_->fetch({entityName_, filter_, sortDescriptors_}, &error);
+        return;
+    }
+    updateSortedRecords(*entity, error);
+    if (!error.isEmpty()) return;
+    if (filter_) arranged_ = sortedRecordsMatching(*filter_, *entity);
+    else arrangedAreAllSorted_ = true;
+}
+
+bool ArrayController::sortsByKnownAttributes(const platform::objectstore::EntityDescription& entity) const {
+    return std::all_of(sortDescriptors_.begin(), sortDescriptors_.end(),
+                       [&](const platform::objectstore::SortDescriptor& descriptor) { return entity.attributeIndex(descriptor.key) >= 0; });
+}
+
+// The records are fetched again only when the context changed; a new order alone moves them.
+void ArrayController::updateSortedRecords(const platform::objectstore::EntityDescription& entity, QString& error) {
+    const quint64 changeCount = context_->changeCount();
+    if (fetchedAtChangeCount_ != changeCount) {
+        // Without sort descriptors the context gives the records in the order they were made.
+        sortedRecords_ = context_->fetch({entityName_, std::nullopt, {}}, &error);
+        sortedBy_.clear();
+        recordsByAge_.clear();
+        if (!error.isEmpty()) {
+            sortedRecords_.clear();
+            fetchedAtChangeCount_.reset();
+            return;
+        }
+        fetchedAtChangeCount_ = changeCount;
+        recordsByAge_.reserve(sortedRecords_.size());
+        for (std::size_t position = 0; position < sortedRecords_.size(); ++position)
+            recordsByAge_.push_back({sortedRecords_[position].get(), static_cast<std::uint32_t>(position)});
+    }
+    if (sortedBy_ != sortDescriptors_) sortRecords(entity);
+}
+
+// The column's values as texts for StableTextSort, when each is a text or unset.
+bool ArrayController::sortByText(int attributeIndex, bool ascending, std::vector<std::uint32_t>& order) const {
+    std::vector<const QString*> texts;
+    texts.reserve(recordsByAge_.size());
+    for (const AgedRecord& record : recordsByAge_) {
+        const QVariant& value = record.object->attributeValue(attributeIndex);
+        if (!value.isValid()) texts.push_back(nullptr);
+        else if (value.metaType().id() == QMetaType::QString) texts.push_back(static_cast<const QString*>(value.constData()));
+        else return false;
+    }
+    StableTextSort::sort(order, texts, ascending);
+    return true;
+}
+
+void ArrayController::sortByKeys(const platform::objectstore::EntityDescription& entity, std::vector<std::uint32_t>& order) const {
+    using platform::objectstore::SortKey;
+    const std::size_t keyCount = sortDescriptors_.size();
+    std::vector<int> attributeIndexes;
+    for (const platform::objectstore::SortDescriptor& descriptor : sortDescriptors_)
+        attributeIndexes.push_back(entity.attributeIndex(descriptor.key));
+    std::vector<SortKey> keys;
+    keys.reserve(recordsByAge_.size() * keyCount);
+    for (const AgedRecord& record : recordsByAge_)
+        for (int index : attributeIndexes) keys.emplace_back(record.object->attributeValue(index));
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+        for (std::size_t key = 0; key < keyCount; ++key) {
+            const int byKey = keys[left * keyCount + key].compare(keys[right * keyCount + key]);
+            if (byKey != 0) return sortDescriptors_[key].ascending ? byKey < 0 : byKey > 0;
+        }
+        return false;
+    });
+}
+
+// Stable from the age order, so records equal on every key keep the order the context's
+// fetch sorted by the same descriptors gives them. Each value is read once into a key; the
+// records then move to their new places, their references neither copied nor released.
+void ArrayController::sortRecords(const platform::objectstore::EntityDescription& entity) {
+    const std::size_t count = recordsByAge_.size();
+    const std::size_t keyCount = sortDescriptors_.size();
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0U);
+    // The table sorts by one column, most often one of texts.
+    const bool sortedAsTexts = keyCount == 1 && sortByText(entity.attributeIndex(sortDescriptors_.front().key),
+                                                           sortDescriptors_.front().ascending, order);
+    if (!sortedAsTexts && keyCount > 0) sortByKeys(entity, order);
+    std::vector<ObjectRef> resorted(count);
+    for (std::size_t position = 0; position < count; ++position) {
+        AgedRecord& record = recordsByAge_[order[position]];
+        resorted[position] = std::move(sortedRecords_[record.sortedPosition]);
+        record.sortedPosition = static_cast<std::uint32_t>(position);
+    }
+    sortedRecords_ = std::move(resorted);
+    sortedBy_ = sortDescriptors_;
 }
 
 // Marks the records of ages [begin, end) that match, by their sorted position.
@@ -118,54 +207,39 @@ std::vector<ArrayController::ObjectRef> ArrayController::sortedRecordsMatching(
     return kept;
 }
 
-const std::vector<ArrayController::ObjectRef>& ArrayController::sortedRecords(QString& error) {
-    const quint64 changeCount = context_->changeCount();
-    if (sortedAtChangeCount_ == changeCount && sortedBy_ == sortDescriptors_) return sortedRecords_;
-    sortedRecords_ = context_->fetch({entityName_, std::nullopt, sortDescriptors_}, &error);
-    if (error.isEmpty()) sortedAtChangeCount_ = changeCount;
-    else sortedAtChangeCount_.reset();
-    sortedBy_ = sortDescriptors_;
-    std::vector<std::pair<quint64, std::uint32_t>> numbered;  // object number, sorted position
-    numbered.reserve(sortedRecords_.size());
-    for (std::size_t position = 0; position < sortedRecords_.size(); ++position)
-        numbered.emplace_back(sortedRecords_[position]->objectNumber(), static_cast<std::uint32_t>(position));
-    std::sort(numbered.begin(), numbered.end());
-    recordsByAge_.clear();
-    recordsByAge_.reserve(numbered.size());
-    for (const auto& [number, position] : numbered) recordsByAge_.push_back({sortedRecords_[position].get(), position});
-    return sortedRecords_;
-}
-
 std::vector<ArrayController::ObjectRef> ArrayController::selectedObjects() const { return selected_; }
 
 std::vector<int> ArrayController::selectionIndexes() const {
     std::unordered_set<const platform::objectstore::ManagedObject*> selected;
     for (const ObjectRef& object : selected_) selected.insert(object.get());
+    const std::vector<ObjectRef>& arranged = arrangedObjects();
     std::vector<int> indexes;
-    for (std::size_t i = 0; i < arranged_.size(); ++i)
-        if (selected.count(arranged_[i].get())) indexes.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < arranged.size(); ++i)
+        if (selected.count(arranged[i].get())) indexes.push_back(static_cast<int>(i));
     return indexes;
 }
 
 void ArrayController::setSelectedObjects(const std::vector<ObjectRef>& objects) { applySelection(objects); }
 
 void ArrayController::setSelectionIndexes(const std::vector<int>& indexes) {
+    const std::vector<ObjectRef>& arranged = arrangedObjects();
     std::vector<ObjectRef> objects;
     for (int index : indexes)
-        if (index >= 0 && static_cast<std::size_t>(index) < arranged_.size()) objects.push_back(arranged_[static_cast<std::size_t>(index)]);
+        if (index >= 0 && static_cast<std::size_t>(index) < arranged.size()) objects.push_back(arranged[static_cast<std::size_t>(index)]);
     applySelection(std::move(objects));
 }
 
 std::optional<int> ArrayController::firstSelectionIndex() const {
     if (selected_.empty()) return std::nullopt;
-    const auto found = std::find(arranged_.begin(), arranged_.end(), selected_.front());
-    if (found == arranged_.end()) return std::nullopt;
-    return static_cast<int>(found - arranged_.begin());
+    const std::vector<ObjectRef>& arranged = arrangedObjects();
+    const auto found = std::find(arranged.begin(), arranged.end(), selected_.front());
+    if (found == arranged.end()) return std::nullopt;
+    return static_cast<int>(found - arranged.begin());
 }
 
 bool ArrayController::canSelectNext() const {
     const std::optional<int> first = firstSelectionIndex();
-    return first && static_cast<std::size_t>(*first) + 1 < arranged_.size();
+    return first && static_cast<std::size_t>(*first) + 1 < arrangedObjects().size();
 }
 
 bool ArrayController::canSelectPrevious() const {
@@ -186,8 +260,9 @@ void ArrayController::applySelection(std::vector<ObjectRef> selection) {
     std::unordered_set<const platform::objectstore::ManagedObject*> wanted;
     for (const ObjectRef& object : selection) wanted.insert(object.get());
     std::vector<ObjectRef> kept;
-    for (const ObjectRef& object : arranged_)
-        if (wanted.count(object.get())) kept.push_back(object);
+    if (!wanted.empty())
+        for (const ObjectRef& object : arrangedObjects())
+            if (wanted.count(object.get())) kept.push_back(object);
     if (kept == selected_) return;
     selected_ = std::move(kept);
     emit selectionChanged();

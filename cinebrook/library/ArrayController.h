@@ -44,7 +44,8 @@ public:
     const std::vector<platform::objectstore::SortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
 
     void rearrangeObjects();
-    const std::vector<ObjectRef>& arrangedObjects() const { return arranged_; }
+    // Without a filter these are the sorted records themselves, not a copy of them.
+    const std::vector<ObjectRef>& arrangedObjects() const { return arrangedAreAllSorted_ ? sortedRecords_ : arranged_; }
 
     // In arranged order.
     std::vector<ObjectRef> selectedObjects() const;
@@ -65,8 +66,12 @@ signals:
 
 private:
     void contextChanged(const platform::objectstore::ObjectChanges& changes);
-    std::vector<ObjectRef> fetchArranged(QString& error);
-    const std::vector<ObjectRef>& sortedRecords(QString& error);
+    void arrange(QString& error);
+    bool sortsByKnownAttributes(const platform::objectstore::EntityDescription& entity) const;
+    void updateSortedRecords(const platform::objectstore::EntityDescription& entity, QString& error);
+    void sortRecords(const platform::objectstore::EntityDescription& entity);
+    bool sortByText(int attributeIndex, bool ascending, std::vector<std::uint32_t>& order) const;
+    void sortByKeys(const platform::objectstore::EntityDescription& entity, std::vector<std::uint32_t>& order) const;
     std::vector<ObjectRef> sortedRecordsMatching(const platform::objectstore::Predicate& predicate,
                                                  const platform::objectstore::EntityDescription& entity) const;
     void markMatching(const platform::objectstore::PredicateMatcher& matcher, std::size_t begin, std::size_t end,
@@ -79,19 +84,26 @@ private:
     platform::objectstore::ObjectContext::Token observerToken_ = 0;
     std::optional<platform::objectstore::Predicate> filter_;
     std::vector<platform::objectstore::SortDescriptor> sortDescriptors_;
+    // The matches of a filter, or what the context answered a request it refused.
     std::vector<ObjectRef> arranged_;
+    // Without a filter the arranged records are sortedRecords_ (100,000 shared references
+    // copied and released on every arrangement cost more than the sort).
+    bool arrangedAreAllSorted_ = false;
     // Every record of the entity in the sort order, as of the context's change count: a new
-    // filter (each keystroke of a search) is then applied without sorting again.
+    // filter (each keystroke of a search) is then applied without sorting again, and a new
+    // order moves these records instead of fetching them again.
     std::vector<ObjectRef> sortedRecords_;
-    // The same records in the order they were made, which is about their order in memory,
-    // each with its position in sortedRecords_: the filter visits them so, not jumping
-    // about in sort order.
+    // The same records in the order they were made (the order of the context's fetch, and
+    // about their order in memory), each with its position in sortedRecords_: the filter
+    // visits them so, not jumping about in sort order, and a sort starts from them so that
+    // equal records keep the order a fetch gives them.
     struct AgedRecord {
         const platform::objectstore::ManagedObject* object;
         std::uint32_t sortedPosition;
     };
     std::vector<AgedRecord> recordsByAge_;
-    std::optional<quint64> sortedAtChangeCount_;
+    std::optional<quint64> fetchedAtChangeCount_;
+    // The order sortedRecords_ is in; empty while they are in age order.
     std::vector<platform::objectstore::SortDescriptor> sortedBy_;
     std::vector<ObjectRef> selected_;  // in arranged order
 };

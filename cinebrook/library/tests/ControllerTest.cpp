@@ -211,6 +211,53 @@ TEST_F(ControllerTest, LargeLibrariesAreFilteredAsOneFetchFilters) {
     for (const Predicate& filter : filters) EXPECT_FALSE(context_->fetch({QStringLiteral("filelist"), filter, {}}).empty());
 }
 
+// A new order moves the records the controller already holds instead of fetching them
+// again: each order must still be the one the context's fetch gives, ties in the order the
+// records were made, unset values first, texts by their UTF-16 units (a text before its
+// longer continuations, even ones of U+0000), and again after records change.
+TEST_F(ControllerTest, EveryOrderIsTheOrderOfTheContextsFetch) {
+    const std::vector<QString> texts = {QStringLiteral("/home/anna/Movies/Holiday/Rome/a.mp4"),
+                                        QStringLiteral("/home/anna/Movies/Holiday/Rome/a.mp4"),
+                                        QStringLiteral("/home/anna/Movies/Holiday/Rome/a.mp4x"),
+                                        QStringLiteral("/home/anna/Movies/Holiday/Rom"),
+                                        QStringLiteral("/home/bert"),
+                                        QString(),
+                                        QStringLiteral("ab"),
+                                        QString::fromUtf16(u"ab\0", 3),
+                                        QString::fromUtf16(u"ab\0\0\0", 5),
+                                        QString::fromUtf16(u"ab\0\0\0x", 6),
+                                        QStringLiteral("abcd"),
+                                        QStringLiteral("abcd"),
+                                        QString::fromUtf16(u"\uffff"),
+                                        QString::fromUtf16(u"\U0001F600"),
+                                        QStringLiteral("Zebra"),
+                                        QStringLiteral("zebra")};
+    for (std::size_t i = 0; i < texts.size() * 9; ++i) {
+        ObjectRef record = context_->insertObject(u"filelist");
+        // Every third record has no path; sizes repeat so that they tie too.
+        if (i % 3 != 1) record->setValue(u"filePath", texts[i * 7 % texts.size()]);
+        if (i % 4 != 0) record->setValue(u"fileSize", static_cast<qint64>(i % 5));
+    }
+    context_->processPendingChanges();
+    const auto expectFetchOrder = [this](const QString& key, bool ascending) {
+        filelist_.setSortDescriptors({{key, ascending}});
+        EXPECT_EQ(filelist_.arrangedObjects(), context_->fetch({QStringLiteral("filelist"), std::nullopt, {{key, ascending}}}))
+            << qPrintable(key) << (ascending ? " ascending" : " descending");
+    };
+    const std::vector<std::pair<QString, bool>> orders = {
+        {QStringLiteral("filePath"), true}, {QStringLiteral("filePath"), false}, {QStringLiteral("fileSize"), false},
+        {QStringLiteral("title"), true},    {QStringLiteral("fileSize"), true},  {QStringLiteral("filePath"), true}};
+    for (const auto& [key, ascending] : orders) expectFetchOrder(key, ascending);
+
+    arranged("echo")->setValue(u"filePath", QStringLiteral("/home/anna"));
+    context_->deleteObject(arranged("alpha"));
+    item("foxtrot")->setValue(u"filePath", QStringLiteral("ab"));
+    for (const auto& [key, ascending] : orders) expectFetchOrder(key, ascending);
+
+    filelist_.setSortDescriptors({{QStringLiteral("fileSize"), true}, {QStringLiteral("filePath"), false}});
+    EXPECT_EQ(filelist_.arrangedObjects(), context_->fetch({QStringLiteral("filelist"), std::nullopt, filelist_.sortDescriptors()}));
+}
+
 TEST_F(ControllerTest, TreeShowsTopLevelAndChildrenInOrder) {
     EXPECT_EQ(titlesOf(playlists_.rootObjects()), words("Folder"));
     EXPECT_EQ(titlesOf(playlists_.childObjects(folder_)), words("First Second"));
