@@ -75,6 +75,9 @@ void StoreTableParser::fail(const QString& message) const {
 }
 
 void StoreTableParser::parse(QByteArrayView text, std::vector<StoredObject>& objects) {
+    // One record a line: growing the list as it fills would copy it about twenty times at
+    // 100,000 records, into memory touched for the first time each time.
+    objects.reserve(objects.size() + static_cast<std::size_t>(text.count('\n')) + 1);
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = text.indexOf('\n', start);
         if (end < 0) end = text.size();
