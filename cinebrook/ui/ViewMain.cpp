@@ -163,18 +163,18 @@ void ViewMain::openItemWithApp(const ObjectRef& application) {
 void ViewMain::createItemThumbsImage() {
     const std::vector<ObjectRef> items = selectedItems();
     if (items.empty()) return;
-    const int count = static_cast<int>(items.size());
-    if (count > createThumbsAlertMaxCount) {
-        const QString message = QStringLiteral("Creating over %1 (%2) thumbnails.\nContinue create?")
-                                    .arg(createThumbsAlertMaxCount)
-                                    .arg(count);
-        if (dialogExtension_::displayMessage(alerts_, this, QStringLiteral("alert"), message,
-                                             QStringLiteral("It needs much time for creating."),
-                                             QStringLiteral("Create,Cancel")) != firstButtonAnswer)
-            return;
-    }
+    if (!confirmCreateThumbsImage(alerts_, this, static_cast<int>(items.size()))) return;
     fileItemManager_.createItemThumbsImageWithItems(items);
     platform::NotificationCenter::defaultCenter().post("itemInfoDidChanged", nullptr);
+}
+
+bool ViewMain::confirmCreateThumbsImage(AlertPresenter& alerts, const void* sender, int count) {
+    if (count <= createThumbsAlertMaxCount) return true;
+    const QString message =
+        QStringLiteral("Creating over %1 (%2) thumbnails.\nContinue create?").arg(createThumbsAlertMaxCount).arg(count);
+    return dialogExtension_::displayMessage(alerts, sender, QStringLiteral("alert"), message,
+                                            QStringLiteral("It needs much time for creating."),
+                                            QStringLiteral("Create,Cancel")) == firstButtonAnswer;
 }
 
 void ViewMain::addItemToPlaylist(const ObjectRef& playlist) {

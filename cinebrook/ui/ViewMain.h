@@ -42,6 +42,9 @@ public:
     using PreviewSink = std::function<void(const QIcon& image, bool isExist, const QString& uniqueId)>;
 
     static constexpr int createThumbsAlertMaxCount = 50;  // more selected items: ask first
+    // Making thumbnails for more than createThumbsAlertMaxCount items takes a while: asks
+    // whether to go on. True to go on.
+    static bool confirmCreateThumbsImage(AlertPresenter& alerts, const void* sender, int count);
 
     ViewMain(MainWindow& mainWindow, ArrayController& filelistArrayController, TBArrayController& tbArrayController,
              FileItemManager& fileItemManager, AlertPresenter& alerts, QObject* parent = nullptr);
