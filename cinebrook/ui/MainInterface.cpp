@@ -40,10 +40,12 @@ MainInterface::MainInterface(AlertPresenter& alerts)
     appDelegate_.setMainWindow(mainWindow_.get());
     viewMain_ = std::make_unique<ViewMain>(*mainWindow_, filelistArrayController_, tbArrayController_, fileItemManager_, alerts);
     connectCommands();
+    buildItemInfo();
     buildItemMenus();
     buildItemTable();
     buildThumbsMatrix();
     connectViewMain();
+    buildPreview();
     viewMain_->awakeFromNib();
     // After the main window's set-up, which starts from the whole library: the tree restores
     // its selected node and hands it over.
@@ -102,6 +104,8 @@ void MainInterface::buildItemMenus() {
     itemCommands_.play = add(QObject::tr("Play"), [viewMain] { viewMain->playItem(); });
     itemCommands_.importFiles = add(QObject::tr("Import…"), [viewMain] { viewMain->importItemWithSelect(); });
     itemCommands_.showInFileManager = add(QObject::tr("Show in File Manager"), [viewMain] { viewMain->showItemInFinder(); });
+    itemCommands_.showThumbnail =
+        add(QObject::tr("Show Thumbnail in File Manager"), [viewMain] { viewMain->showImageInFinder(); });
     itemCommands_.newThumbnails = add(QObject::tr("New Thumbnails"), [viewMain] { viewMain->createItemThumbsImage(); });
     itemCommands_.remove = add(QObject::tr("Remove"), [viewMain] { viewMain->removeItem(); });
     itemMenu_->addSeparator();
@@ -109,6 +113,7 @@ void MainInterface::buildItemMenus() {
     itemCommands_.addToPlaylist = itemMenu_->addMenu(menuAddToPlaylist_);
     menuShowPlaylist_ = new MenuItemShowInPlaylist(tbArrayController_, mainWindow_.get());
     itemCommands_.showInPlaylist = itemMenu_->addMenu(menuShowPlaylist_);
+    addItemInfoCommands();
 
     cmFilelist_ = std::make_unique<QMenu>();
     cmFilelist_->setObjectName(QStringLiteral("cmFilelist"));
@@ -192,6 +197,8 @@ void MainInterface::updateItemCommands() {
     itemCommands_.remove->setEnabled(hasSelection && canRemove);
     itemCommands_.addToPlaylist->setEnabled(hasSelection && viewMain.canAddPlaylist());
     itemCommands_.showInPlaylist->setEnabled(hasSelection);
+    itemCommands_.showThumbnail->setEnabled(viewMain.hasImagePreview());
+    itemCommands_.labelColor->setEnabled(hasSelection);
 }
 
 // The left pane: the tree above a row of buttons that add and remove nodes.
@@ -257,10 +264,54 @@ void MainInterface::buildPlaylistContextMenu() {
     QObject::connect(rename, &QAction::triggered, tree, [tree] { tree->editSelectedRow(); });
     QAction* remove = menu->addAction(QObject::tr("Delete…"));
     QObject::connect(remove, &QAction::triggered, tree, [tree] { tree->removeItem(); });
-    QObject::connect(menu, &QMenu::aboutToShow, tree, [tree, rename, remove] {
+    menu->addSeparator();
+    playlistLabelColor_ = new MenuItemLabelColor(MenuItemLabelColor::selectedPlaylistTag, tbArrayController_, menu);
+    QAction* labelColor = menu->addMenu(playlistLabelColor_);
+    QObject::connect(menu, &QMenu::aboutToShow, tree, [tree, rename, remove, labelColor] {
         const bool selected = tree->selectedNode() != nullptr;
         rename->setEnabled(selected);
         remove->setEnabled(selected);
+        labelColor->setEnabled(selected);
+    });
+}
+
+// The information panel and the thumbnail settings window with their controller.
+void MainInterface::buildItemInfo() {
+    infoWindow_ = std::make_unique<ItemInfoWindow>();
+    thumbsSettingWindow_ = std::make_unique<ThumbsSettingWindow>();
+    ViewItemInfo::Outlets outlets;
+    outlets.fileItemManager = &fileItemManager_;
+    outlets.tbArrayController = &tbArrayController_;
+    outlets.filelistArrayController = &filelistArrayController_;
+    outlets.alerts = &alerts_;
+    outlets.infoWindow = infoWindow_.get();
+    outlets.thumbsSettingWindow = thumbsSettingWindow_.get();
+    viewItemInfo_ = std::make_unique<ViewItemInfo>(outlets);
+    viewItemInfo_->awakeFromNib();
+}
+
+void MainInterface::addItemInfoCommands() {
+    ViewItemInfo* viewItemInfo = viewItemInfo_.get();
+    itemMenu_->addSeparator();
+    itemCommands_.information = itemMenu_->addAction(QObject::tr("Information…"));
+    QObject::connect(itemCommands_.information, &QAction::triggered, viewItemInfo, [viewItemInfo] { viewItemInfo->openInfoWindow(); });
+    menuLabelColor_ = new MenuItemLabelColor(MenuItemLabelColor::selectedItemsTag, tbArrayController_, mainWindow_.get());
+    itemCommands_.labelColor = itemMenu_->addMenu(menuLabelColor_);
+}
+
+// The preview shows what the main window's controller hands it.
+void MainInterface::buildPreview() {
+    previewImageView_ = new PreviewImageView(mainWindow_->previewRegion());
+    previewImageView_->setObjectName(QStringLiteral("previewImageView"));
+    previewImageView_->setViewMain(viewMain_.get());
+    previewImageView_->setFilelistArrayController(&filelistArrayController_);
+    mainWindow_->previewRegion()->layout()->addWidget(previewImageView_);
+    PreviewImageView* preview = previewImageView_;
+    viewMain_->setPreviewSink([this, preview](const QIcon& image, bool isExist, const QString& uniqueId) {
+        preview->setImage(image);
+        preview->setIsExist(isExist);
+        preview->setUniqueId(uniqueId);
+        updateItemCommands();
     });
 }
 

@@ -5,16 +5,21 @@
 #include "DefaultsFileWatcher.h"
 #include "FileItemManager.h"
 #include "FilelistTableView.h"
+#include "ItemInfoWindow.h"
 #include "LastWindowCloseWatcher.h"
 #include "MenuSelectPageIndex.h"
 #include "MainWindow.h"
 #include "MenuItemAddToPlaylist.h"
+#include "MenuItemLabelColor.h"
 #include "MenuItemShowInPlaylist.h"
 #include "PlaylistOutlineView.h"
+#include "PreviewImageView.h"
 #include "RecordKeys.h"
 #include "TBArrayController.h"
+#include "ThumbsSettingWindow.h"
 #include "ThumbsMatrix.h"
 #include "TreeController.h"
+#include "ViewItemInfo.h"
 #include "ViewLog.h"
 #include "ViewMain.h"
 #include "ViewProcStatus.h"
@@ -67,6 +72,17 @@ public:
     MenuItemAddToPlaylist* menuAddToPlaylist() const { return menuAddToPlaylist_; }
     MenuItemShowInPlaylist* menuShowPlaylist() const { return menuShowPlaylist_; }
     MenuSelectPageIndex& pageMenu() const { return *pageMenu_; }
+    // The preview of the selected item in the window's lower left pane; the information panel,
+    // the thumbnail settings window and their controller; the label submenus of the Item menu
+    // (tag 0) and of the playlist menu (tag 1).
+    PreviewImageView& previewImageView() const { return *previewImageView_; }
+    ItemInfoWindow& infoWindow() const { return *infoWindow_; }
+    ThumbsSettingWindow& thumbsSettingWindow() const { return *thumbsSettingWindow_; }
+    ViewItemInfo& viewItemInfo() const { return *viewItemInfo_; }
+    MenuItemLabelColor* menuLabelColor() const { return menuLabelColor_; }
+    MenuItemLabelColor* playlistLabelColor() const { return playlistLabelColor_; }
+    QAction* informationAction() const { return itemCommands_.information; }
+    QAction* showThumbnailAction() const { return itemCommands_.showThumbnail; }
 
     // The quit command: runs the quit sequence and, when it lets the program go, ends the
     // event loop. True when quitting. Once the program goes, later calls (the windows closing
@@ -79,6 +95,9 @@ private:
         QAction* play = nullptr;
         QAction* importFiles = nullptr;
         QAction* showInFileManager = nullptr;
+        QAction* showThumbnail = nullptr;
+        QAction* information = nullptr;
+        QAction* labelColor = nullptr;
         QAction* newThumbnails = nullptr;
         QAction* remove = nullptr;
         QAction* addToPlaylist = nullptr;
@@ -89,6 +108,9 @@ private:
     void connectCommands();
     void connectViewMain();
     void buildItemMenus();
+    void buildItemInfo();
+    void addItemInfoCommands();
+    void buildPreview();
     void buildItemTable();
     void buildThumbsMatrix();
     void buildPlaylistTree();
@@ -108,6 +130,13 @@ private:
     FileItemManager fileItemManager_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<ViewMain> viewMain_;
+    // Ordinary windows of their own; the controller goes before them.
+    std::unique_ptr<ItemInfoWindow> infoWindow_;
+    std::unique_ptr<ThumbsSettingWindow> thumbsSettingWindow_;
+    std::unique_ptr<ViewItemInfo> viewItemInfo_;
+    PreviewImageView* previewImageView_ = nullptr;      // owned by the window
+    MenuItemLabelColor* menuLabelColor_ = nullptr;      // owned by the window
+    MenuItemLabelColor* playlistLabelColor_ = nullptr;  // owned by the playlist menu
     QMenu* itemMenu_ = nullptr;
     std::unique_ptr<QMenu> cmFilelist_;
     ItemCommands itemCommands_;
