@@ -1,12 +1,18 @@
+#include "Cinebrook_AppDelegate.h"
 #include "EventLoopWait.h"
 #include "HelperExtension.h"
+#include "MainInterface.h"
 #include "PeerProcess.h"
 #include "ProgramSearch.h"
+#include "RecordKeys.h"
 #include "ScratchFolder.h"
 #include "ScriptedAlertPresenter.h"
 #include "StubFileManager.h"
+#include "ThumbsExtension.h"
 
+#include <QAction>
 #include <QDBusConnection>
+#include <QImage>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -87,6 +93,42 @@ TEST_F(RevealTest, TheFileManagerIsAskedToShowTheFileByItsAbsoluteUri) {
     EXPECT_EQ(uri.scheme(), QStringLiteral("file"));
     EXPECT_EQ(uri.toLocalFile(), text(scratch_.path() / name));
     EXPECT_TRUE(alerts.shown().empty());
+}
+
+// The Item menu's Show Thumbnail command on the library window as the program makes it: it
+// follows the preview, and reveals the previewed item's thumbnail file.
+TEST_F(RevealTest, ShowThumbnailRevealsThePreviewedItemsThumbnailFile) {
+    Cinebrook_AppDelegate::setupDefaults();
+    ScriptedAlertPresenter alerts;
+    MainInterface interface(alerts);
+    platform::objectstore::ObjectContext& context = *interface.appDelegate().managedObjectContext();
+    const platform::objectstore::ObjectRef item = context.insertObject(recordKeys::filelist);
+    item->setValue(recordKeys::uniqueId, QStringLiteral("00000007"));
+    item->setValue(recordKeys::title, QStringLiteral("Seven"));
+    item->setValue(recordKeys::filePath, text(scratch_.path() / "seven.mp4"));
+    item->setValue(recordKeys::hasImage, true);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(thumbsExtension_::createThumbsImage(picture, QStringLiteral("00000007"), true, &alerts));
+    context.processPendingChanges();
+
+    QAction* command = interface.showThumbnailAction();
+    ASSERT_TRUE(interface.itemMenu()->actions().contains(command));
+    ASSERT_TRUE(interface.cmFilelist()->actions().contains(command));
+    EXPECT_FALSE(command->isEnabled()) << "nothing previewed";
+    interface.filelistArrayController().setSelectedObjects({item});
+    EXPECT_TRUE(command->isEnabled());
+
+    command->trigger();
+    ASSERT_TRUE(spinUntil([&] { return !fileManager_.shownItems.isEmpty(); }));
+    ASSERT_EQ(fileManager_.shownItems.front().size(), 1);
+    const QString shown = QUrl(fileManager_.shownItems.front().front()).toLocalFile();
+    EXPECT_EQ(shown, thumbsExtension_::getThumbsImagePath(QStringLiteral("00000007")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/thumbs/00000007.png"))) << shown.toStdString();
+    EXPECT_TRUE(alerts.shown().empty());
+
+    interface.filelistArrayController().setSelectedObjects({});
+    EXPECT_FALSE(command->isEnabled());
 }
 
 }  // namespace
