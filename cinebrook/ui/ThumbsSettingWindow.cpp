@@ -52,6 +52,8 @@ ThumbsSettingWindow::ThumbsSettingWindow(QWidget* parent)
     column->addWidget(txtInfoThumbs_);
     column->addLayout(form);
     column->addLayout(buttons);
+    // Only the origin is kept between runs: the window always opens at its own compact size.
+    resize(360, sizeHint().height());
 }
 
 ThumbsSettingWindow::~ThumbsSettingWindow() = default;
