@@ -36,9 +36,8 @@ void PopUpButtonLabelColor::createSubMenu() {
 
 bool PopUpButtonLabelColor::selectItemWithTag(int tag) {
     const int index = findData(tag);
-    if (index < 0) return false;
     setCurrentIndex(index);
-    return true;
+    return index >= 0;
 }
 
 int PopUpButtonLabelColor::selectedTag() const { return currentIndex() < 0 ? -1 : currentData().toInt(); }

@@ -14,7 +14,8 @@ class PopUpButtonLabelColor : public QComboBox {
 public:
     explicit PopUpButtonLabelColor(QWidget* parent = nullptr);
 
-    // False (nothing changes) for a number without an entry.
+    // A number without an entry leaves nothing selected (and answers false): the entry of
+    // an earlier item must not stay chosen for the next one.
     bool selectItemWithTag(int tag);
     // -1 without a selection.
     int selectedTag() const;

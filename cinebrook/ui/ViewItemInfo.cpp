@@ -45,6 +45,7 @@ const QString itemNotSelected = QStringLiteral("Item is not selected.");
 const QString itemNotFound = QStringLiteral("Item is not found.");
 const QString infoDidChange = QStringLiteral("itemInfoDidChanged");
 constexpr int noLabel = 0;
+constexpr int noSelectedLabel = -1;  // the label popup without a choice
 constexpr int fileKind = 1;  // checkFileExist's answer for a file
 // checkFileIsCollect's answers.
 constexpr int nothingAtPath = 0;
@@ -280,7 +281,9 @@ bool ViewItemInfo::updateItemInfo() {
     }
     changes.isChangedTitle = canEditTitle_ && changes.title != title_;
     changes.isChangedFilePath = canEditFilePath_ && changes.filePath != filePath_;
-    changes.isChangedLabelColorNo = canEditLabelColorNo_ && changes.labelColorNo != labelColorNo_;
+    // A stored number without a colour leaves the popup without a choice: nothing to write then.
+    changes.isChangedLabelColorNo =
+        canEditLabelColorNo_ && changes.labelColorNo != noSelectedLabel && changes.labelColorNo != labelColorNo_;
     if (!changes.isChangedTitle && !changes.isChangedFilePath && !changes.isChangedLabelColorNo) return true;
     if (changes.isChangedFilePath && !validateFilePath(changes.filePath)) return false;
     if (prefs::defaultBoolValue(showAlertBeforeChangeKey) &&

@@ -109,7 +109,7 @@ TEST(PopUpButtonLabelColor, EntriesAreChosenAndReadByTag) {
     EXPECT_EQ(popup.currentText(), QStringLiteral("Gray"));
     EXPECT_EQ(popup.selectedTag(), 7);
     EXPECT_FALSE(popup.selectItemWithTag(8));
-    EXPECT_EQ(popup.selectedTag(), 7) << "an unknown number changes nothing";
+    EXPECT_EQ(popup.selectedTag(), -1) << "an unknown number leaves nothing chosen";
     EXPECT_EQ(popup.itemData(1, Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0)) << "Red in red";
     EXPECT_EQ(popup.itemData(0, Qt::ForegroundRole).value<QColor>(), QColor(Qt::black)) << "None in black";
 }

@@ -279,6 +279,19 @@ TEST_F(ViewItemInfoTest, DifferingLabelsShowTheFirstColourWithANote) {
     EXPECT_TRUE(panel().txtInfoLabelColor()->text().isEmpty()) << "one label among them";
 }
 
+// The popup must not keep the previous item's colour for a number it has no entry for, or a
+// title change would write that colour too.
+TEST_F(ViewItemInfoTest, ALabelWithoutAColourIsKeptWhenTheTitleChanges) {
+    openPanelOn({insertItem(QStringLiteral("Orange"), QStringLiteral("/m/a.mp4"), 2)});
+    const ObjectRef odd = insertItem(QStringLiteral("Odd"), QStringLiteral("/m/b.mp4"), 9);
+    openPanelOn({odd});
+    panel().txtTitle()->setText(QStringLiteral("Odd, renamed"));
+    alerts_.script({change});
+    ASSERT_TRUE(info().updateItemInfo());
+    EXPECT_EQ(odd->stringValue(keys::title), QStringLiteral("Odd, renamed"));
+    EXPECT_EQ(odd->integerValue(keys::labelColorNo), 9);
+}
+
 TEST_F(ViewItemInfoTest, TheSummaryListsTheTitlesOfAtMostFiftyItems) {
     const std::vector<ObjectRef> sixty = inserted(60, QStringLiteral("/m"));
     openPanelOn(sixty);
