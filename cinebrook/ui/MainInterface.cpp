@@ -198,6 +198,7 @@ void MainInterface::updateItemCommands() {
     itemCommands_.addToPlaylist->setEnabled(hasSelection && viewMain.canAddPlaylist());
     itemCommands_.showInPlaylist->setEnabled(hasSelection);
     itemCommands_.showThumbnail->setEnabled(viewMain.hasImagePreview());
+    itemCommands_.information->setEnabled(hasSelection);
     itemCommands_.labelColor->setEnabled(hasSelection);
 }
 

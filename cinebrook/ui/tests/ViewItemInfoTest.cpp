@@ -12,6 +12,7 @@
 #include "ThumbsSettingWindow.h"
 #include "UserDefaultsExtension.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -77,6 +78,7 @@ protected:
 };
 
 TEST_F(ViewItemInfoTest, NothingSelectedSaysSoAndShowsNoPanel) {
+    EXPECT_FALSE(interface().informationAction()->isEnabled()) << "the Item menu's command needs a selection";
     alerts_.script({cancel});
     info().openInfoWindow();
     ASSERT_EQ(alerts_.shownMessages(), QStringList{QStringLiteral("Item is not selected.")});
@@ -89,7 +91,10 @@ TEST_F(ViewItemInfoTest, AnItemWhoseFileMovedIsRepointedAfterTheQuestion) {
     const QString oldPath = item->stringValue(keys::filePath);
     const QString newPath = scratchPath(QStringLiteral("one/renamed.mp4"));
     ASSERT_TRUE(QFile::rename(oldPath, newPath));
-    openPanelOn({item});
+    select({item});
+    ASSERT_TRUE(interface().informationAction()->isEnabled());
+    interface().informationAction()->trigger();
+    ASSERT_TRUE(panel().isVisible());
 
     EXPECT_EQ(panel().windowTitle(), QStringLiteral("Information"));
     EXPECT_EQ(panel().imageFileIcon()->property("imageName").toString(), QStringLiteral("icon_file_not_found"));
