@@ -494,6 +494,9 @@ TEST(ReadLoopTest, RequestedRedrawIsHandedOverAfterAMessage) {
 // The loop cannot return before the update thread, held at its step, has ended.
 TEST(ReadLoopTest, FailureWaitsForTheUpdateThread) {
     ReadLoopSession session({u8({9})}, false);
+    // The thread may start after the server's message has already ended the connection, and
+    // then ends without a step: only once it waits at its first step is it known to be held.
+    ASSERT_TRUE(session.rig->gate.waitUntilWaitingAt(1, patience));
     auto loop = std::async(std::launch::async, [&] { session.run(); });
     EXPECT_EQ(loop.wait_for(300ms), std::future_status::timeout);
     session.letUpdateThreadRun();
