@@ -179,6 +179,9 @@ TEST_F(ReverseConnectionPeerTest, AcceptWithTheSwitchOffLeavesTheMarksAsTheyWere
     EXPECT_EQ(application.requests().front().itemName, "Office");
     EXPECT_FALSE(office->contains(PreferenceKeys::defaultReverseHost));
     EXPECT_TRUE(marked(lab));
+    // The server goes with the test: stopped in the middle of the handshake, it would be a
+    // failure the controller reports in an alert.
+    EXPECT_TRUE(waitUntil(connectionWindowShown)) << server->logText();
 }
 
 // ---- refusing ---------------------------------------------------------------------------------
