@@ -6,7 +6,6 @@
 
 #include "ClientSocketIO.h"
 #include "LogCapture.h"
-#include "LoggedMessages.h"
 #include "NamespaceThread.h"
 #include "NetworkConnection.h"
 #include "NetworkNamespace.h"
@@ -39,6 +38,19 @@ using namespace std::chrono_literals;
 constexpr std::uint16_t rfbPort = 5900;  // the namespace's own
 constexpr std::uint16_t width = 64;
 constexpr std::uint16_t height = 48;
+
+// The last message a method logged. The read loop's is looked for among its own: when the update
+// thread's write is the first to meet the dead connection, that thread shuts the socket down and
+// the transport's notes on it may come after the loop's last line.
+std::string lastMessageOf(const platform::LogCapture& log, const std::string& method) {
+    const std::string prefixEnd = ")" + method + " ";
+    std::string last;
+    for (const std::string& line : log.lines()) {
+        const auto at = line.find(prefixEnd);
+        if (line.starts_with("\t(") && at != std::string::npos) last = line.substr(at + prefixEnd.size());
+    }
+    return last;
+}
 
 class VanishedServerTest : public testing::Test {
 protected:
@@ -98,9 +110,7 @@ TEST_F(VanishedServerTest, KeepaliveEndsTheConnection) {
         connection->disconnect();
         FAIL() << "the connection to a vanished server is still open";
     }
-    const auto messages = loggedMessages(log);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(),
+    EXPECT_EQ(lastMessageOf(log, "VNCProtocol::readFromSocketInBackground"),
               "Caught QBXConnectionClosedException: VNCProtocol read: server seems to have closed the connection.");
     EXPECT_EQ(statuses.count("-4 Shutdown in progress."), 1u);
 }
