@@ -144,7 +144,11 @@ TEST_F(TlsClientIOTest, ConcurrentReadAndWriteStayInOrderUntilDisconnect) {
         }
     });
 
-    std::this_thread::sleep_for(2s);
+    // Both run side by side until a good deal has come back, however slow the machine.
+    constexpr std::uint64_t echoedBeforeTheEnd = 256 * 1024;
+    for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+         read.load() < echoedBeforeTheEnd && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(10ms);
     std::thread firstDisconnect([&] { connection_->disconnect(); });
     std::thread secondDisconnect([&] { connection_->disconnect(); });
     firstDisconnect.join();
