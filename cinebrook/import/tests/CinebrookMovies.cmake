@@ -10,7 +10,7 @@
 #   long-gop-1080p.mp4 3 s, 1920x1080, one key frame
 #   colour-steps.mp4   4 s, 160x120: red, lime, blue, white, one second each, one key frame
 #   half-second.mp4    0.5 s, 160x120
-#   hundred-seconds.mp4 100 s, 64x48, one frame a second
+#   hundred-seconds.{mp4,mkv} 100 s, 64x48, one frame a second
 #
 # cinebrook_require_movies(TARGET) makes each test of a suite_test TARGET require the fixture;
 # the target finds the files with cinebrook::testing::testMovie (cinebrook_test_movies). Call it in the folder where

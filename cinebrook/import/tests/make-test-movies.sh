@@ -54,9 +54,11 @@ make ff -f lavfi -i "color=c=red:$small:duration=1" -f lavfi -i "color=c=lime:$s
     -f lavfi -i "color=c=blue:$small:duration=1" -f lavfi -i "color=c=white:$small:duration=1" \
     -filter_complex "[0][1][2][3]concat=n=4:v=1:a=0" "${h264[@]}" \
     -x264-params keyint=100:min-keyint=100:scenecut=0 "$work/colour-steps.mp4"
-# Shorter than a second; and long enough to skip about in, at one frame a second.
+# Shorter than a second; and long enough to skip about in, at one frame a second (twice, for
+# going between two movies that cannot end while a test waits).
 make ff -f lavfi -i "testsrc=duration=0.5:$small" "${h264[@]}" "$work/half-second.mp4"
-make ff -f lavfi -i "testsrc=duration=100:size=64x48:rate=1" "${h264[@]}" "$work/hundred-seconds.mp4"
+make ff -f lavfi -i "testsrc=duration=100:size=64x48:rate=1" "${h264[@]}" "$work/hundred-seconds.mp4" \
+    "${h264[@]}" "$work/hundred-seconds.mkv"
 
 failed=0
 for pid in "${pids[@]}"; do

@@ -176,7 +176,9 @@ void pressKeys(const char* keys) {
 
 // The menus' shortcuts work in both forms of the window, though full screen hides its menu bar.
 TEST_F(PlayerWindowTest, MenuShortcutsWorkInFullScreenWhereTheMenuBarIsHidden) {
-    const std::vector<ObjectRef> items = importMovies({"clip.mp4", "clip.mkv", "clip.webm"});
+    // Next and previous load after a delay that a movie's end cancels: the two movies played
+    // are long.
+    const std::vector<ObjectRef> items = importMovies({"clip.mp4", "hundred-seconds.mp4", "hundred-seconds.mkv"});
     ASSERT_EQ(items.size(), 3u);
     const auto shownTitle = [&](std::size_t index) {
         return spinUntil([&] { return playerWindow().windowTitle() == items[index]->stringValue(u"title"); });
