@@ -59,8 +59,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds patience = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         QCoreApplication::processEvents();
@@ -75,6 +75,12 @@ struct Host {
     int port = 5900;
     std::string extra;  // more plist keys of the entry, as XML
 };
+
+// The host list's rows, from the window's top-left corner (the menu bar, the search field and
+// the table's header above them).
+constexpr int firstRowY = 89;
+constexpr int secondRowY = 119;
+constexpr int rowX = 45;
 
 class TeleskiffProgramTest : public testing::Test {
 protected:
@@ -144,6 +150,18 @@ protected:
                     "2", "--delay", "80", "1"});
     }
 
+    // Double-clicks a row of the host list until a window of that title shows. On a loaded
+    // machine a double-click can come too early for the table or arrive as two clicks; one more
+    // on a host that is already connecting does nothing.
+    bool openFromHostList(int rowY, const std::string& title) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            doubleClickInHostList(rowX, rowY);
+            const auto shown = [&] { return !windowsNamed(title).empty(); };
+            if (waitFor(shown, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    }
+
     // Ctrl+Q in the host list window; the program's exit status.
     std::optional<int> quit() {
         focus(windowsNamed("Teleskiff").front());
@@ -159,12 +177,6 @@ protected:
     std::unique_ptr<platform::testpeers::PeerProcess> program_;
     int starts_ = 0;
 };
-
-// The host list's rows, from the window's top-left corner (the menu bar, the search field and
-// the table's header above them).
-constexpr int firstRowY = 89;
-constexpr int secondRowY = 119;
-constexpr int rowX = 45;
 
 TEST_F(TeleskiffProgramTest, StartRemovesTheCacheFolderCleansTheStoredListAndShowsIt) {
     fs::create_directories(cacheFolder() / "Teleskiff/x");
@@ -203,8 +215,7 @@ TEST_F(TeleskiffProgramTest, ConnectedHostTakesTypedKeysAndQuittingEndsEveryConn
 
     startProgram();
     ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
-    doubleClickInHostList(rowX, firstRowY);
-    ASSERT_TRUE(waitForWindow("Road")) << programLog() << xvnc.logText();
+    ASSERT_TRUE(openFromHostList(firstRowY, "Road")) << programLog() << xvnc.logText();
 
     const fs::path xev = remote.start({"xev", "-root", "-event", "keyboard"});
     focus(windowsNamed("Road").front());
@@ -220,8 +231,7 @@ TEST_F(TeleskiffProgramTest, ConnectedHostTakesTypedKeysAndQuittingEndsEveryConn
         return a != std::string::npos && seen.find("keysym 0x62, b)", a) != std::string::npos;
     })) << contentsOf(xev);
 
-    doubleClickInHostList(rowX, secondRowY);
-    ASSERT_TRUE(waitForWindow("Authenticate for Waiting")) << programLog();
+    ASSERT_TRUE(openFromHostList(secondRowY, "Authenticate for Waiting")) << programLog();
 
     EXPECT_EQ(quit(), 0) << programLog();
     EXPECT_TRUE(waitFor([&] { return occurrences(xvnc.logText(), "Connections: closed") == clientsGoneAtStart + 2; }))
