@@ -260,7 +260,7 @@ TEST_P(ConnectionEndToEndPeerTest, ASmallChangeAfterAnIdleSecondReachesTheWindow
 
     ASSERT_TRUE(fillServerScreen(xvncDisplay(), QRect(150, 100, 24, 24), QColor(0xc0, 0x40, 0x20)));
 
-    EXPECT_TRUE(waitUntil(windowShowsTheServer, std::chrono::seconds(5))) << description;
+    EXPECT_TRUE(waitUntil(windowShowsTheServer)) << description;
 }
 
 // Xvnc's own resize (RandR) mid-session: the window follows at 1:1 and no later request names the
