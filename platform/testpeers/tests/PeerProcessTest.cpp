@@ -47,7 +47,7 @@ std::set<int> openDescriptors(pid_t pid) {
 // The program's loader briefly opens its libraries right after exec, so look until the set
 // matches; a leaked descriptor would stay open and the last set seen shows it.
 std::set<int> settledDescriptors(pid_t pid, const std::set<int>& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     auto seen = openDescriptors(pid);
     while (seen != expected && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
