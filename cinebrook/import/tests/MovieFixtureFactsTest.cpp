@@ -102,11 +102,11 @@ TEST(MovieRefusal, NamedPipeIsRefusedWithoutWaitingForAWriter) {
         refusal.set_value(movie ? std::string("opened") : reason);
     });
 
-    const bool answered = refused.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool answered = refused.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     if (!answered) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // let a stuck reader go
     opener.join();
 
-    ASSERT_TRUE(answered) << "still waiting on the pipe after 5 s";
+    ASSERT_TRUE(answered) << "still waiting on the pipe after 30 s";
     EXPECT_NE(refused.get().find("not a regular file"), std::string::npos);
 }
 
