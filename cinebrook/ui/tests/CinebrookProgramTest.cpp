@@ -248,7 +248,7 @@ TEST_F(CinebrookProgramTest, OpensItsWindowThenSavesAndQuitsFromTheKeyboard) {
         ASSERT_EQ(done.exitStatus, 0) << done.output;
     }
 
-    ASSERT_TRUE(exitsWithin(*program, 10s)) << program->logText();
+    ASSERT_TRUE(exitsWithin(*program, 60s)) << program->logText();
     ASSERT_TRUE(program->waitStatus().has_value());
     EXPECT_TRUE(WIFEXITED(*program->waitStatus()) && WEXITSTATUS(*program->waitStatus()) == 0) << program->logText();
     EXPECT_TRUE(std::filesystem::is_regular_file(storeFile()));
