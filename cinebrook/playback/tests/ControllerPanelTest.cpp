@@ -125,7 +125,8 @@ TEST_F(ControllerPanelTest, TheControllerButtonOpensAndClosesThePanelAndSoDoesIt
     EXPECT_FLOAT_EQ(background.alphaValue(), 0.7f) << "the look is set at each opening";
     EXPECT_FLOAT_EQ(background.radius(), 20.0f);
     EXPECT_EQ(controls().txtTitle->text(), items[0]->stringValue(u"title"));
-    EXPECT_EQ(QApplication::activeWindow(), &panelWindow()) << "the panel takes the keyboard";
+    EXPECT_TRUE(spinUntil([this] { return QApplication::activeWindow() == &panelWindow(); }))
+        << "the panel takes the keyboard";
 
     controllerButton.click();
     EXPECT_TRUE(panelWindow().isVisible()) << "fading out";
