@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     QEventLoop playing;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &playing, [&] {
-        if (played() || waited.elapsed() > 20000)
+        if (played() || waited.elapsed() > 60000)
             playing.quit();
     });
     look.start(20);

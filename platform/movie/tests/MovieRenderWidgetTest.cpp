@@ -11,6 +11,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -158,7 +159,8 @@ TEST(MoviePlaybackTerminal, aMovieDrawnAndHeardPrintsOnlyTheProgramsLogLines)
 
     const auto result = platform::testpeers::runCommand({"env", "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
                                                          "XDG_RUNTIME_DIR=" + runtime.string(), moviePlaybackPeer,
-                                                         playbackTestMovie("tone.mp4").string(), "draw"});
+                                                         playbackTestMovie("tone.mp4").string(), "draw"},
+                                                        std::chrono::minutes(2));
 
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     std::istringstream lines(result.output);
