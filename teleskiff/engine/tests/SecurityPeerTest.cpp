@@ -152,7 +152,7 @@ TEST_F(VncPasswordPeerTest, X11vncAtVersion33) {
         {.arguments = {"x11vnc", "-display", xvfb.displayName(), "-rfbport", std::to_string(port), "-localhost",
                        "-rfbauth", passwordFile.string(), "-rfbversion", "3.3", "-forever", "-shared"},
          .logFile = scratch.path() / "x11vnc.log"});
-    ASSERT_TRUE(platform::testpeers::waitForPort(port, 10s)) << x11vnc.logText();
+    ASSERT_TRUE(platform::testpeers::waitForPort(port, 60s)) << x11vnc.logText();
 
     PasswordAttempt right(serverPassword);
     right.run(port);
@@ -233,7 +233,7 @@ protected:
         x11vnc_ = std::make_unique<platform::testpeers::PeerProcess>(
             platform::testpeers::PeerProcess::Options{.arguments = arguments,
                                                       .logFile = scratch_.path() / "x11vnc.log"});
-        ASSERT_TRUE(platform::testpeers::waitForPort(port_, 10s)) << x11vnc_->logText();
+        ASSERT_TRUE(platform::testpeers::waitForPort(port_, 60s)) << x11vnc_->logText();
     }
 
     PasswordServer server() const { return std::get<0>(GetParam()); }

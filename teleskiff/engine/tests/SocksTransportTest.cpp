@@ -66,7 +66,7 @@ protected:
         if (GetParam().proxyWantsLogin) proxy.insert(proxy.end(), {"-u", proxyUser, "-P", proxyPassword});
         auto& microsocks = network_->start({.arguments = proxy, .logFile = scratch_.path() / "microsocks.log"});
         bool ready = false;
-        runInNamespace(*network_, [&] { ready = platform::testpeers::waitForPort(proxyPort, 10s); });
+        runInNamespace(*network_, [&] { ready = platform::testpeers::waitForPort(proxyPort, 60s); });
         ASSERT_TRUE(ready) << microsocks.logText();
     }
 

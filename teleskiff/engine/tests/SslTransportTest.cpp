@@ -79,7 +79,7 @@ protected:
                                      << "\n";
         stunnel_ = std::make_unique<platform::testpeers::PeerProcess>(platform::testpeers::PeerProcess::Options{
             .arguments = {"stunnel4", configuration.string()}, .logFile = scratch_.path() / "stunnel.out"});
-        ASSERT_TRUE(platform::testpeers::waitForPort(tlsPort_, 10s)) << stunnel_->logText();
+        ASSERT_TRUE(platform::testpeers::waitForPort(tlsPort_, 60s)) << stunnel_->logText();
     }
 
     platform::testpeers::ScratchFolder scratch_;
