@@ -425,6 +425,29 @@ protected:
     const QTimer& countdown() { return panelWindow().closeTimer(); }
 };
 
+// Sees the countdown run out before the panel acts on it: a loaded machine can let a whole
+// countdown pass between two looks at the timer, and this still tells that one ran, and whether
+// the pointer showed up to its end.
+class CountdownEnd : public QObject {
+public:
+    explicit CountdownEnd(std::function<bool()> pointerShown) : pointerShown_(std::move(pointerShown)) {}
+
+    bool ranOut = false;
+    bool pointerShownAtTheEnd = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer && !ranOut) {
+            ranOut = true;
+            pointerShownAtTheEnd = pointerShown_();
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> pointerShown_;
+};
+
 // Opened with the pointer elsewhere, the panel counts down; the pointer coming in stops the
 // count, going out starts a new one, and one that runs out closes the panel and hides the
 // pointer until it moves.
@@ -438,9 +461,11 @@ TEST_F(ControllerFullScreenTest, ThePanelHidesThreeSecondsAfterThePointerLeftUnl
 
     QCursor::setPos(insidePanel());
     EXPECT_TRUE(spinUntil([this] { return !countdown().isActive(); })) << "the pointer came in";
+    CountdownEnd end([this] { return !cursorBlank(); });
+    const_cast<QTimer&>(countdown()).installEventFilter(&end);
     QCursor::setPos(20, 20);
-    EXPECT_TRUE(spinUntil([this] { return countdown().isActive(); })) << "a new countdown once it left";
-    EXPECT_FALSE(cursorBlank()) << "the pointer shows while the panel does";
+    EXPECT_TRUE(spinUntil([&] { return countdown().isActive() || end.ranOut; })) << "a new countdown once it left";
+    EXPECT_TRUE(end.ranOut ? end.pointerShownAtTheEnd : !cursorBlank()) << "the pointer shows while the panel does";
 
     EXPECT_TRUE(spinUntil([this] { return closedFully(); })) << "the countdown ran out";
     EXPECT_TRUE(cursorBlank());
