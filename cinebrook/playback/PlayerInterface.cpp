@@ -1,5 +1,7 @@
 #include "PlayerInterface.h"
 
+#include "PWPolishedSlider.h"
+
 #include "BlackUntilDrawn.h"
 #include "ButtonPlayRepeat.h"
 #include "ChapterMatrix.h"
@@ -124,7 +126,7 @@ QWidget* PlayerInterface::buildBar() {
     controls_.btnFullScreen = makeButton(QStringLiteral("btnFullScreen"), QObject::tr("Full Screen"), 0);
     controls_.btnPrev->setIcon(playerButtonImage(QStringLiteral("btn_ctrl_prev")));
     controls_.btnNext->setIcon(playerButtonImage(QStringLiteral("btn_ctrl_next")));
-    controls_.sliderPlayVolume = new QSlider(Qt::Horizontal);
+    controls_.sliderPlayVolume = new PWPolishedSlider(Qt::Horizontal);
     controls_.sliderPlayVolume->setObjectName(QStringLiteral("sliderPlayVolume"));
     controls_.sliderPlayVolume->setFocusPolicy(Qt::NoFocus);
     controls_.sliderPlayVolume->setMaximumWidth(100);

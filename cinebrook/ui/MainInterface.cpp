@@ -3,6 +3,7 @@
 #include "ChapterExtension.h"
 #include "BoxSelectArraylist.h"
 #include "BoxSelectMatrixItem.h"
+#include "ButtonForMenu.h"
 #include "ItemSearchField.h"
 #include "MainThread.h"
 #include "ThumbsExtension.h"
@@ -118,6 +119,8 @@ void MainInterface::buildItemMenus() {
     cmFilelist_ = std::make_unique<QMenu>();
     cmFilelist_->setObjectName(QStringLiteral("cmFilelist"));
     cmFilelist_->addActions(itemMenu_->actions());
+
+    mainWindow_->btnItemAction()->setButtonMenu(cmFilelist_.get());
 
     for (QMenu* menu : {itemMenu_, cmFilelist_.get()})
         QObject::connect(menu, &QMenu::aboutToShow, viewMain, [this] { updateItemCommands(); });

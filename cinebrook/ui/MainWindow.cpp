@@ -2,6 +2,11 @@
 
 #include "BoxSelectArraylist.h"
 #include "BoxSelectMatrixItem.h"
+#include "ButtonForContextMenu.h"
+#include "ButtonForMenu.h"
+#include "HeadSplitView.h"
+#include "PWPolishedSlider.h"
+#include "PolishedWindow.h"
 #include "ItemSearchField.h"
 #include "UserDefaultsExtension.h"
 
@@ -9,6 +14,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -90,6 +96,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     setCentralWidget(buildRegions());
     resize(960, 640);
+    polishedWindow_ = new PolishedWindow(this);
 }
 
 void MainWindow::setPlainWindowTitle(const QString& title) {
@@ -117,7 +124,8 @@ QWidget* MainWindow::buildRegions() {
 
     searchRegion_ = makeRegion(QStringLiteral("searchRegion"), {150, 28});
     headToolsRegion_ = makeRegion(QStringLiteral("headToolsRegion"), {105, 28});
-    spvHead_ = makeSplitter(QStringLiteral("spvHead"), Qt::Horizontal, searchRegion_, headToolsRegion_);
+    spvHead_ = new HeadSplitView(searchRegion_, headToolsRegion_);
+    spvHead_->setObjectName(QStringLiteral("spvHead"));
     resultRegion_ = makeRegion(QStringLiteral("resultRegion"), {200, 120});
     statusRegion_ = makeRegion(QStringLiteral("statusRegion"), {200, 22});
     fillSearchRegion();
@@ -147,7 +155,14 @@ void MainWindow::fillSearchRegion() {
 void MainWindow::fillHeadToolsRegion() {
     btnTabViewMainTable_ = makeViewModeButton(QStringLiteral("btnTabViewMainTable"), 0, tr("Show as List"));
     btnTabViewMainGrid_ = makeViewModeButton(QStringLiteral("btnTabViewMainGrid"), 1, tr("Show as Thumbnails"));
-    btnPlay_ = makeButton(QStringLiteral("btnPlay"), tr("Play"));
+    // Its right button opens the open-with menu.
+    btnPlay_ = new ButtonForContextMenu;
+    btnPlay_->setObjectName(QStringLiteral("btnPlay"));
+    btnPlay_->setText(tr("Play"));
+    btnItemAction_ = new ButtonForMenu;
+    btnItemAction_->setObjectName(QStringLiteral("btnItemAction"));
+    btnItemAction_->setToolTip(tr("Item Commands"));
+    btnItemAction_->setIcon(QIcon(QStringLiteral(":/images/icon_gear.png")));
     indProc_ = new QProgressBar;
     indProc_->setObjectName(QStringLiteral("indProc"));
     indProc_->setRange(0, 1);
@@ -164,6 +179,7 @@ void MainWindow::fillHeadToolsRegion() {
     row->addWidget(btnTabViewMainTable_);
     row->addWidget(btnTabViewMainGrid_);
     row->addWidget(btnPlay_);
+    row->addWidget(btnItemAction_);
     row->addWidget(indProc_);
     row->addStretch(1);
     static_cast<QVBoxLayout*>(headToolsRegion_->layout())->addLayout(row);
@@ -218,13 +234,13 @@ QWidget* MainWindow::buildStatusPages() {
 
 QWidget* MainWindow::buildSliderPages() {
     tabViewMainSlider_ = makeStack(QStringLiteral("tabViewMainSlider"));
-    rowHeightSlider_ = new QSlider(Qt::Horizontal);
+    rowHeightSlider_ = new PWPolishedSlider(Qt::Horizontal);
     rowHeightSlider_->setObjectName(QStringLiteral("rowHeightSlider"));
     rowHeightSlider_->setRange(32, 200);
     rowHeightSlider_->setFocusPolicy(Qt::NoFocus);
     rowHeightSlider_->setMinimumWidth(100);
     tabViewMainSlider_->addWidget(rowHeightSlider_);
-    matrixCellScaleSlider_ = new QSlider(Qt::Horizontal);
+    matrixCellScaleSlider_ = new PWPolishedSlider(Qt::Horizontal);
     matrixCellScaleSlider_->setObjectName(QStringLiteral("matrixCellScaleSlider"));
     matrixCellScaleSlider_->setRange(30, 120);  // scales 3.0 to 12.0: cells of 109 to 244
     matrixCellScaleSlider_->setFocusPolicy(Qt::NoFocus);

@@ -14,6 +14,8 @@ class QToolButton;
 namespace cinebrook {
 
 class BoxSelectArraylist;
+class ButtonForMenu;
+class PolishedWindow;
 class BoxSelectMatrixItem;
 class ItemSearchField;
 
@@ -68,6 +70,9 @@ public:
     BoxSelectArraylist* boxSelectArraylist() const { return boxSelectArraylist_; }
     BoxSelectMatrixItem* boxSelectMatrixItem() const { return boxSelectMatrixItem_; }
     QProgressBar* indProc() const { return indProc_; }
+    // Opens the item commands under itself.
+    ButtonForMenu* btnItemAction() const { return btnItemAction_; }
+    PolishedWindow& polishedWindow() const { return *polishedWindow_; }
 
 signals:
     // The window is closing (its close was not refused).
@@ -117,6 +122,8 @@ private:
     BoxSelectArraylist* boxSelectArraylist_ = nullptr;
     BoxSelectMatrixItem* boxSelectMatrixItem_ = nullptr;
     QProgressBar* indProc_ = nullptr;
+    ButtonForMenu* btnItemAction_ = nullptr;
+    PolishedWindow* polishedWindow_ = nullptr;  // owned by the window
 };
 
 }  // namespace cinebrook

@@ -1,5 +1,6 @@
 #include "ViewLog.h"
 
+#include "PolishedWindow.h"
 #include "UserDefaultsExtension.h"
 #include "UserDefaultsWindowState.h"
 
@@ -35,6 +36,7 @@ void ViewLog::buildWindow() {
     auto* column = new QVBoxLayout(&window);
     column->addWidget(txtLogString_);
     window.resize(520, 360);
+    polishedWindow_ = new PolishedWindow(&window);
 }
 
 void ViewLog::presentLog(const QString& title, const QString& logString) {

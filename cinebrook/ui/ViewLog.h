@@ -12,6 +12,8 @@ class QWidget;
 
 namespace cinebrook {
 
+class PolishedWindow;
+
 // Drives the log window: one read-only text view showing the lines an operation collected
 // (skipped files of an import, failed thumbnails). The caller sets the title and the text,
 // then opens the window; closing it forgets the text. Main thread only.
@@ -32,6 +34,7 @@ public:
     void presentLog(const QString& title, const QString& logString) override;
 
     QWidget* logWindow() { return logWindow_.get(); }
+    PolishedWindow& polishedWindow() const { return *polishedWindow_; }
     QString shownText() const;
 
 protected:
@@ -43,6 +46,7 @@ private:
 
     std::unique_ptr<QWidget> logWindow_;
     QPlainTextEdit* txtLogString_ = nullptr;
+    PolishedWindow* polishedWindow_ = nullptr;  // owned by the window
     QString title_;
     QString logString_;
 };
