@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-class QMenu;
+#include <QMenu>
 
 namespace cinebrook {
 

@@ -3,7 +3,12 @@
 #include "ChapterExtension.h"
 #include "BoxSelectArraylist.h"
 #include "BoxSelectMatrixItem.h"
+#include "ApplistTableView.h"
+#include "ButtonForContextMenu.h"
 #include "ButtonForMenu.h"
+#include "ImageBindController.h"
+#include "MenuItemApplist.h"
+#include "PolishedWindow.h"
 #include "ItemSearchField.h"
 #include "MainThread.h"
 #include "ThumbsExtension.h"
@@ -40,6 +45,7 @@ MainInterface::MainInterface(AlertPresenter& alerts)
     mainWindow_ = std::make_unique<MainWindow>();
     appDelegate_.setMainWindow(mainWindow_.get());
     viewMain_ = std::make_unique<ViewMain>(*mainWindow_, filelistArrayController_, tbArrayController_, fileItemManager_, alerts);
+    buildPrefsAndHelp();
     connectCommands();
     buildItemInfo();
     buildItemMenus();
@@ -51,6 +57,8 @@ MainInterface::MainInterface(AlertPresenter& alerts)
     // After the main window's set-up, which starts from the whole library: the tree restores
     // its selected node and hands it over.
     buildPlaylistTree();
+    bindMenuIcons();
+    buildHelpMenu();
 }
 
 // The controller goes before the window and the menus it acts on.
@@ -58,6 +66,7 @@ MainInterface::~MainInterface() {
     appDelegate_.setOlvPlaylist(nullptr);
     viewMain_.reset();
     pageMenu_.reset();
+    viewPrefs_.reset();
 }
 
 void MainInterface::bindControllers() {
@@ -107,6 +116,14 @@ void MainInterface::buildItemMenus() {
     itemCommands_.showInFileManager = add(QObject::tr("Show in File Manager"), [viewMain] { viewMain->showItemInFinder(); });
     itemCommands_.showThumbnail =
         add(QObject::tr("Show Thumbnail in File Manager"), [viewMain] { viewMain->showImageInFinder(); });
+    ViewPrefs* viewPrefs = viewPrefs_.get();
+    menuApplist_ = new MenuItemApplist(
+        applistArrayController_,
+        {[viewMain](const platform::objectstore::ObjectRef& application) { viewMain->openItemWithApp(application); },
+         [viewPrefs](const QVariant& page) { viewPrefs->openPrefsWindowWithSender(page); }},
+        mainWindow_.get());
+    itemCommands_.openWith = itemMenu_->addMenu(menuApplist_);
+    mainWindow_->btnPlay()->setButtonMenu(menuApplist_);
     itemCommands_.newThumbnails = add(QObject::tr("New Thumbnails"), [viewMain] { viewMain->createItemThumbsImage(); });
     itemCommands_.remove = add(QObject::tr("Remove"), [viewMain] { viewMain->removeItem(); });
     itemMenu_->addSeparator();
@@ -203,6 +220,7 @@ void MainInterface::updateItemCommands() {
     itemCommands_.showThumbnail->setEnabled(viewMain.hasImagePreview());
     itemCommands_.information->setEnabled(hasSelection);
     itemCommands_.labelColor->setEnabled(hasSelection);
+    itemCommands_.openWith->setEnabled(hasSelection);
 }
 
 // The left pane: the tree above a row of buttons that add and remove nodes.
@@ -317,6 +335,69 @@ void MainInterface::buildPreview() {
         preview->setUniqueId(uniqueId);
         updateItemCommands();
     });
+}
+
+// Page 1 of the preferences: the list above its add and remove buttons.
+QWidget* MainInterface::buildApplistPage() {
+    viewApplist_ = std::make_unique<ViewApplist>(tbArrayController_, applistArrayController_);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("applistPage"));
+    applistTableView_ = new ApplistTableView(*viewApplist_, applistArrayController_, page);
+    applistTableView_->setObjectName(QStringLiteral("applistTableView"));
+    auto* addButton = new QPushButton(QStringLiteral("+"), page);
+    addButton->setObjectName(QStringLiteral("btnAddApp"));
+    addButton->setToolTip(QObject::tr("Add an Application"));
+    auto* removeButton = new QPushButton(QStringLiteral("\u2212"), page);
+    removeButton->setObjectName(QStringLiteral("btnRemoveApp"));
+    removeButton->setToolTip(QObject::tr("Remove"));
+    ViewApplist* viewApplist = viewApplist_.get();
+    QObject::connect(addButton, &QPushButton::clicked, viewApplist, [viewApplist] { viewApplist->addItem(); });
+    QObject::connect(removeButton, &QPushButton::clicked, viewApplist, [viewApplist] { viewApplist->removeItem(); });
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(applistTableView_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    return page;
+}
+
+void MainInterface::buildPrefsAndHelp() {
+    viewPrefs_ = std::make_unique<ViewPrefs>(mainWindow_->polishedWindow(), viewLog_.polishedWindow(), buildApplistPage());
+    ViewPrefs* viewPrefs = viewPrefs_.get();
+    prefsAction_ = mainWindow_->prefsAction();
+    QObject::connect(prefsAction_, &QAction::triggered, viewPrefs, [viewPrefs] { viewPrefs->openPrefsWindow(); });
+}
+
+// The menu bar's last menu, made before the player's menus join the bar so that both windows'
+// bars show it.
+void MainInterface::buildHelpMenu() {
+    ViewPrefs* viewPrefs = viewPrefs_.get();
+    helpMenu_ = mainWindow_->menuBar()->addMenu(QObject::tr("&Help"));
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+    helpAction_ = helpMenu_->addAction(QObject::tr("Cinebrook Help"));
+    helpAction_->setShortcut(QKeySequence::HelpContents);
+    QObject::connect(helpAction_, &QAction::triggered, viewPrefs, [viewPrefs] { viewPrefs->openHelpWindow(); });
+}
+
+// Read once: a change of "optShowMenuIcon" shows at the next start.
+void MainInterface::bindMenuIcons() {
+    const auto bind = [](QAction* action, const QIcon& icon) { if (action) action->setIcon(icon); };
+    bind(itemCommands_.play, ImageBindController::iconVideo());
+    bind(itemCommands_.importFiles, ImageBindController::iconFolder());
+    bind(itemCommands_.showInFileManager, ImageBindController::iconSearch());
+    bind(itemCommands_.newThumbnails, ImageBindController::iconPicture());
+    bind(itemCommands_.remove, ImageBindController::iconDelete());
+    bind(itemCommands_.openWith, ImageBindController::iconItemOpen());
+    bind(itemCommands_.addToPlaylist, ImageBindController::iconPlaylist());
+    bind(itemCommands_.showInPlaylist, ImageBindController::iconPlaylistGray());
+    const QList<QAction*> playlistCommands = cmPlaylist_->actions();
+    const QIcon playlistIcons[] = {ImageBindController::iconPlaylist(), ImageBindController::iconFolder(), QIcon(),
+                                   ImageBindController::iconEdit(), ImageBindController::iconTrash()};
+    for (int i = 0; i < playlistCommands.size() && i < static_cast<int>(std::size(playlistIcons)); ++i)
+        bind(playlistCommands[i], playlistIcons[i]);
+    bind(mainWindow_->selectAllAction(), ImageBindController::iconSelectOff());
 }
 
 bool MainInterface::terminate() {

@@ -23,15 +23,20 @@
 #include "ViewLog.h"
 #include "ViewMain.h"
 #include "ViewProcStatus.h"
+#include "ViewApplist.h"
+#include "ViewPrefs.h"
 
 #include <memory>
 
 class QAbstractButton;
 class QMenu;
+class QWidget;
 
 namespace cinebrook {
 
 class AlertPresenter;
+class ApplistTableView;
+class MenuItemApplist;
 
 // Cinebrook's object graph, made in code: the application delegate, TBArrayController, the
 // shared array and tree controllers bound to the delegate's context (which opens the store),
@@ -83,6 +88,15 @@ public:
     MenuItemLabelColor* playlistLabelColor() const { return playlistLabelColor_; }
     QAction* informationAction() const { return itemCommands_.information; }
     QAction* showThumbnailAction() const { return itemCommands_.showThumbnail; }
+    // The preferences and help windows, and the open-with list on the preferences' page 1.
+    ViewPrefs& viewPrefs() const { return *viewPrefs_; }
+    ViewApplist& viewApplist() const { return *viewApplist_; }
+    ApplistTableView& applistTableView() const { return *applistTableView_; }
+    MenuItemApplist* menuApplist() const { return menuApplist_; }
+    QAction* prefsAction() const { return prefsAction_; }
+    QAction* helpAction() const { return helpAction_; }
+    // The menu bar's last menu; menus added later go before it.
+    QMenu* helpMenu() const { return helpMenu_; }
 
     // The quit command: runs the quit sequence and, when it lets the program go, ends the
     // event loop. True when quitting. Once the program goes, later calls (the windows closing
@@ -102,6 +116,7 @@ private:
         QAction* remove = nullptr;
         QAction* addToPlaylist = nullptr;
         QAction* showInPlaylist = nullptr;
+        QAction* openWith = nullptr;
     };
 
     void bindControllers();
@@ -118,6 +133,10 @@ private:
     void connectCellScaleSlider();
     void selectAll();
     void updateItemCommands();
+    QWidget* buildApplistPage();
+    void buildPrefsAndHelp();
+    void buildHelpMenu();
+    void bindMenuIcons();
 
     AlertPresenter& alerts_;
     Cinebrook_AppDelegate appDelegate_;
@@ -149,6 +168,13 @@ private:
     std::unique_ptr<QMenu> cmPlaylist_;
     MenuItemAddToPlaylist* menuAddToPlaylist_ = nullptr;  // owned by the window
     MenuItemShowInPlaylist* menuShowPlaylist_ = nullptr;  // owned by the window
+    std::unique_ptr<ViewApplist> viewApplist_;
+    ApplistTableView* applistTableView_ = nullptr;  // owned by the preferences window
+    std::unique_ptr<ViewPrefs> viewPrefs_;
+    MenuItemApplist* menuApplist_ = nullptr;  // owned by the window
+    QAction* prefsAction_ = nullptr;
+    QAction* helpAction_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     std::unique_ptr<LastWindowCloseWatcher> lastWindowCloseWatcher_;
     bool quitSequenceRunning_ = false;
     bool quitting_ = false;

@@ -108,6 +108,9 @@ void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     saveAction_ = addCommand(file, tr("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
     file->addSeparator();
+    prefsAction_ = addCommand(file, tr("Preferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    prefsAction_->setMenuRole(QAction::PreferencesRole);
+    file->addSeparator();
     quitAction_ = addCommand(file, tr("&Quit Cinebrook"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitAction_->setMenuRole(QAction::QuitRole);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));

@@ -14,6 +14,7 @@ class QToolButton;
 namespace cinebrook {
 
 class BoxSelectArraylist;
+class ButtonForContextMenu;
 class ButtonForMenu;
 class PolishedWindow;
 class BoxSelectMatrixItem;
@@ -37,6 +38,7 @@ public:
 
     QAction* saveAction() const { return saveAction_; }
     QAction* quitAction() const { return quitAction_; }
+    QAction* prefsAction() const { return prefsAction_; }
     QAction* undoAction() const { return undoAction_; }
     QAction* redoAction() const { return redoAction_; }
     QAction* selectAllAction() const { return selectAllAction_; }
@@ -60,7 +62,7 @@ public:
     QSlider* rowHeightSlider() const { return rowHeightSlider_; }
     QToolButton* btnTabViewMainTable() const { return btnTabViewMainTable_; }
     QToolButton* btnTabViewMainGrid() const { return btnTabViewMainGrid_; }
-    QPushButton* btnPlay() const { return btnPlay_; }
+    ButtonForContextMenu* btnPlay() const { return btnPlay_; }
     QPushButton* btnPagePrev() const { return btnPagePrev_; }
     QPushButton* btnPageNext() const { return btnPageNext_; }
     // The shown range of the grid; it opens the page menu.
@@ -93,6 +95,7 @@ private:
 
     QAction* saveAction_ = nullptr;
     QAction* quitAction_ = nullptr;
+    QAction* prefsAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QAction* selectAllAction_ = nullptr;
@@ -114,7 +117,7 @@ private:
     QSlider* rowHeightSlider_ = nullptr;
     QToolButton* btnTabViewMainTable_ = nullptr;
     QToolButton* btnTabViewMainGrid_ = nullptr;
-    QPushButton* btnPlay_ = nullptr;
+    ButtonForContextMenu* btnPlay_ = nullptr;
     QPushButton* btnPagePrev_ = nullptr;
     QPushButton* btnPageNext_ = nullptr;
     QToolButton* txtPageResult_ = nullptr;

@@ -38,7 +38,8 @@ PlayerWiring::~PlayerWiring() {
 // One set of menus: a shortcut works in whichever of the two windows is active.
 void PlayerWiring::shareMenus() {
     QMenuBar* mainMenuBar = mainInterface_.mainWindow().menuBar();
-    for (QMenu* menu : player_->menus()) mainMenuBar->addMenu(menu);
+    QAction* helpMenu = mainInterface_.helpMenu() ? mainInterface_.helpMenu()->menuAction() : nullptr;
+    for (QMenu* menu : player_->menus()) mainMenuBar->insertMenu(helpMenu, menu);
     QMenuBar* playerMenuBar = player_->playerWindow().menuBar();
     playerMenuBar->clear();
     playerMenuBar->addActions(mainMenuBar->actions());

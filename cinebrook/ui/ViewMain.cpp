@@ -1,3 +1,4 @@
+#include "ButtonForContextMenu.h"
 #include "ViewMain.h"
 
 #include "AlertPresenter.h"

@@ -1,0 +1,56 @@
+#include "ApplistTableModel.h"
+
+#include "ApplicationEntry.h"
+#include "RecordKeys.h"
+
+#include <QFileInfo>
+
+namespace cinebrook {
+
+ApplistTableModel::ApplistTableModel(ArrayController& applistArrayController, QObject* parent)
+    : QAbstractTableModel(parent), applistArrayController_(applistArrayController) {
+    connect(&applistArrayController_, &ArrayController::arrangedObjectsChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int ApplistTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(applistArrayController_.arrangedObjects().size());
+}
+
+int ApplistTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant ApplistTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto& entry = applistArrayController_.arrangedObjects()[static_cast<std::size_t>(index.row())];
+    if (index.column() == AppNameColumn && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return entry->stringValue(recordKeys::appName);
+    if (index.column() == AppIconColumn && role == Qt::DecorationRole) {
+        const QString path = entry->stringValue(recordKeys::filePath);
+        if (!path.isEmpty() && QFileInfo::exists(path)) return applicationEntry_::icon(path);
+    }
+    return {};
+}
+
+QVariant ApplistTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return section == AppNameColumn ? tr("Application") : QString();
+}
+
+bool ApplistTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != AppNameColumn || role != Qt::EditRole || index.row() >= rowCount()) return false;
+    const auto& entry = applistArrayController_.arrangedObjects()[static_cast<std::size_t>(index.row())];
+    if (!entry->setValue(recordKeys::appName, value.toString())) return false;
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags ApplistTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (index.column() == AppNameColumn) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+}  // namespace cinebrook
