@@ -49,6 +49,7 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent) : QDialog(parent) 
 
 QWidget* AlertDialog::makeIcon(const QString& iconName) {
     auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("alertIcon"));
     const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon->setPixmap(iconFor(iconName, *style()).pixmap(extent, extent));
     return icon;
