@@ -26,7 +26,16 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
 
 private:
+    struct ShownRow {
+        platform::objectstore::ObjectRef entry;
+        QString name;
+        QString path;
+    };
+    std::vector<ShownRow> shownRows() const;
+    void followArrangedObjects();
+
     ArrayController& applistArrayController_;
+    std::vector<ShownRow> shown_;
 };
 
 }  // namespace cinebrook
