@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -91,6 +92,15 @@ protected:
     bool windowShown(const std::string& title, PeerProcess& program) {
         return xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program.pid()), "--name", title}, program)
                    .exitStatus == 0;
+    }
+    std::set<std::string> visibleWindowIds(PeerProcess& program) {
+        const CommandResult found =
+            xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(program.pid()), "--class", "cinebrook"}, program);
+        std::set<std::string> ids;
+        std::istringstream lines(found.output);
+        for (std::string id; std::getline(lines, id);)
+            if (!id.empty()) ids.insert(id);
+        return ids;
     }
     bool storeHoldsTheClip() const { return fileText(storeFile()).find((scratch_.path() / "movies" / "clip.mp4").string()) != std::string::npos; }
 
@@ -435,6 +445,60 @@ TEST_P(CinebrookFullScreenQuitTest, QuittingWithThePlayerInFullScreenEndsAndSave
 INSTANTIATE_TEST_SUITE_P(Ways, CinebrookFullScreenQuitTest,
                          ::testing::Values(QuitCase{"QuitCommand", false}, QuitCase{"TermSignal", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CinebrookProgramTest, EveryWindowOpensThroughItsCommand) {
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << program->logText();
+
+    // The settings and help, from the keyboard: keys reach the window under the pointer.
+    const auto sendTo = [&](const std::string& target, const std::string& key) {
+        return xdotool({"mousemove", "--window", target, "200", "200", "click", "1", "key", key}, *program).exitStatus == 0;
+    };
+    std::string prefs, help;
+    for (int attempt = 0; attempt < 4 && prefs.empty(); ++attempt)
+        if (sendTo(window, "ctrl+comma")) prefs = waitForWindow("^Preferences$", *program, 15s);
+    EXPECT_FALSE(prefs.empty()) << program->logText();
+    // Each window is closed once seen, so that the next command's pointer lands on its window.
+    if (!prefs.empty()) {
+        EXPECT_TRUE(requestWindowClose(xvfb_->displayName(), prefs));
+    }
+    for (int attempt = 0; attempt < 4 && help.empty(); ++attempt)
+        if (sendTo(window, "F1")) help = waitForWindow("^Cinebrook Help$", *program, 15s);
+    EXPECT_FALSE(help.empty()) << program->logText();
+    if (!help.empty()) {
+        EXPECT_TRUE(requestWindowClose(xvfb_->displayName(), help));
+    }
+
+    // An import with a file it skips shows the progress window, then the log.
+    const std::string log = openImportLog(window, *program);
+    ASSERT_FALSE(log.empty()) << program->logText();
+    EXPECT_TRUE(requestWindowClose(xvfb_->displayName(), log));
+    const std::string player = openPlayerOnFirstItem(window, *program);
+    ASSERT_FALSE(player.empty()) << program->logText();
+
+    // The floating windows have no title: each shows as a new window of the program. The
+    // Window menu ends with Gallery, Chapters and Chapters at Interval, so they are counted
+    // from its end.
+    const auto opensFromTheWindowMenu = [&](int upsFromTheEnd) {
+        const std::set<std::string> before = visibleWindowIds(*program);
+        std::vector<std::string> keys{"mousemove", "--window", player, "60", "60", "key", "alt+w"};
+        for (int up = 0; up < upsFromTheEnd; ++up) keys.push_back("Up");
+        keys.push_back("Return");
+        if (xdotool(keys, *program).exitStatus != 0) return false;
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+            for (const std::string& shown : visibleWindowIds(*program))
+                if (!before.count(shown)) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    EXPECT_TRUE(opensFromTheWindowMenu(3)) << "gallery\n" << program->logText();
+    EXPECT_TRUE(opensFromTheWindowMenu(2)) << "chapters\n" << program->logText();
+    EXPECT_TRUE(program->isRunning()) << program->logText();
+    ::kill(program->pid(), SIGTERM);
+    EXPECT_TRUE(exitsWithin(*program, 60s)) << program->logText();
+}
 
 TEST_F(CinebrookProgramTest, ASecondStartBringsTheRunningMainWindowForwardAndEnds) {
     auto first = startProgram();
