@@ -179,7 +179,7 @@ QList<QAction*> iconedCommands(MainInterface& interface) {
     for (QAction* action : interface.itemMenu()->actions())
         if (!action->isSeparator()) commands.append(action);
     for (QAction* action : interface.cmPlaylist()->actions())
-        if (!action->isSeparator() && action->text() != QObject::tr("Rename")) commands.append(action);
+        if (!action->isSeparator()) commands.append(action);
     commands.append(interface.mainWindow().selectAllAction());
     return commands;
 }
