@@ -437,7 +437,7 @@ TEST_F(PlayerControllerTest, ThePlayerWindowsItemMenuHoldsThePlaylistSubmenus) {
 // Both windows show the same menus, and the player's commands are enabled by its state as it
 // changes, not only when a menu opens.
 TEST_F(PlayerControllerTest, BothWindowsShowOneSetOfMenusEnabledByThePlayersState) {
-    const QStringList titles = {"&File", "&Edit", "&Item", "&Movie", "&Window"};
+    const QStringList titles = {"&File", "&Edit", "&Item", "&Movie", "&Window", "&Help"};
     EXPECT_EQ(menuTitles(*mainInterface().mainWindow().menuBar()), titles);
     EXPECT_EQ(menuTitles(*playerWindow().menuBar()), titles);
 
