@@ -392,6 +392,8 @@ void MainInterface::bindMenuIcons() {
     bind(itemCommands_.openWith, ImageBindController::iconItemOpen());
     bind(itemCommands_.addToPlaylist, ImageBindController::iconPlaylist());
     bind(itemCommands_.showInPlaylist, ImageBindController::iconPlaylistGray());
+    bind(itemCommands_.information, ImageBindController::iconItemInfo());
+    bind(itemCommands_.labelColor, ImageBindController::iconLabel());
     const QList<QAction*> playlistCommands = cmPlaylist_->actions();
     const QIcon playlistIcons[] = {ImageBindController::iconPlaylist(), ImageBindController::iconFolder(), QIcon(),
                                    ImageBindController::iconEdit(), ImageBindController::iconTrash()};

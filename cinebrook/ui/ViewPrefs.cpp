@@ -36,6 +36,12 @@ play, stop, step through the list, repeat, change the size and go full screen. T
 shows the same controls in a small floating window; the gallery and chapter windows show the
 list and the chapters of the playing movie as pictures.
 
+## Information and labels
+The preview below the playlists shows the selected item's thumbnail: double-click it to play,
+turn the wheel to move through the list. **Item ▸ Information…** shows the selected items'
+title, file path, label and thumbnail settings, and changes them; **Item ▸ Label** colours
+the selected items, and the playlist menu's **Label** the selected playlist.
+
 ## Opening with another application
 **Item ▸ Open With** opens the selected items with the file's own application ("Finder") or
 with one of your applications. Add applications (programs or `.desktop` entries) on the

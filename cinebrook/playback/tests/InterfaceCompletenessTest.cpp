@@ -6,10 +6,14 @@
 #include "ControllerWindow.h"
 #include "GalleryWindow.h"
 #include "ImageBindController.h"
+#include "InfoPanelImage.h"
+#include "ItemInfoWindow.h"
 #include "MenuItemApplist.h"
 #include "PlayerButtonImage.h"
 #include "PlayerTestSupport.h"
 #include "PolishedWindow.h"
+#include "ThumbsSettingWindow.h"
+#include "ViewItemInfo.h"
 #include "ViewChapter.h"
 #include "ViewGallery.h"
 #include "ViewModeImage.h"
@@ -57,6 +61,7 @@ TEST_F(InterfaceTest, EveryControllerAndWindowExistsOnce) {
         {"ViewChapter", &playerSide.viewChapter()},
         {"ViewGallery", &playerSide.viewGallery()},
         {"ViewPrefs", &main.viewPrefs()},
+        {"ViewItemInfo", &main.viewItemInfo()},
         {"ViewApplist", &main.viewApplist()},
         {"ViewLog", &main.viewLog()},
         {"ViewProcStatus", &main.viewProcStatus()},
@@ -83,6 +88,8 @@ TEST_F(InterfaceTest, EveryControllerAndWindowExistsOnce) {
         {"procStatusWindow", main.viewProcStatus().procStatusWindow(), false},
         {"prefsWindow", main.viewPrefs().prefsWindow(), false},
         {"helpWindow", main.viewPrefs().helpWindow(), false},
+        {"infoWindow", &main.infoWindow(), false},
+        {"thumbsSettingWindow", &main.thumbsSettingWindow(), false},
         {"playerWindow", &playerSide.playerWindow(), false},
         {"controllerWindow", &playerSide.controllerWindow(), false},
         {"galleryWindow", &playerSide.galleryWindow(), false},
@@ -118,10 +125,14 @@ TEST_F(InterfaceTest, EveryCommandIsInBothMenuBarsWithItsTag) {
         {"Item/Play", -1, ""},
         {"Item/Import…", -1, ""},
         {"Item/Show in File Manager", -1, ""},
+        {"Item/Show Thumbnail in File Manager", -1, ""},
         {"Item/Open With/Finder", -1, ""},
         {"Item/Open With/Settings..", -1, ""},
         {"Item/New Thumbnails", -1, ""},
         {"Item/Remove", -1, ""},
+        {"Item/Information…", -1, ""},
+        {"Item/Label/None", -1, ""},
+        {"Item/Label/Gray", -1, ""},
         {"Movie/Play", 0, ""},
         {"Movie/Stop", 0, ""},
         {"Movie/Previous", ViewPlayer::previousItem, "Ctrl+Left"},
@@ -197,6 +208,8 @@ TEST_F(InterfaceTest, EveryNamedPictureIsThere) {
                              "hud_btn_seek_next", "hud_btn_seek_end", "hud_btn_close", "btn_repeat_off", "btn_repeat_all",
                              "btn_repeat_one"})
         EXPECT_FALSE(playerButtonImage(QString::fromLatin1(name)).isNull()) << name;
+    for (const QString& name : {infoPanelImage_::iconFileNotFound, infoPanelImage_::imageMultiSelect})
+        EXPECT_FALSE(infoPanelImage_::infoPanelImage(name).isNull()) << name.toStdString();
     for (const char* name : {"btn_view_table_on", "btn_view_table_off", "btn_view_grid_on", "btn_view_grid_off"})
         EXPECT_FALSE(viewModeImage(QString::fromLatin1(name)).isNull()) << name;
 }
