@@ -393,7 +393,9 @@ void MainInterface::bindMenuIcons() {
     bind(itemCommands_.addToPlaylist, ImageBindController::iconPlaylist());
     bind(itemCommands_.showInPlaylist, ImageBindController::iconPlaylistGray());
     bind(itemCommands_.information, ImageBindController::iconItemInfo());
+    bind(itemCommands_.showThumbnail, ImageBindController::iconSearch());
     bind(itemCommands_.labelColor, ImageBindController::iconLabel());
+    if (playlistLabelColor_) bind(playlistLabelColor_->menuAction(), ImageBindController::iconLabel());
     const QList<QAction*> playlistCommands = cmPlaylist_->actions();
     const QIcon playlistIcons[] = {ImageBindController::iconPlaylist(), ImageBindController::iconFolder(), QIcon(),
                                    ImageBindController::iconEdit(), ImageBindController::iconTrash()};
