@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -40,6 +41,11 @@ struct Setting {
 };
 
 const QString themeKey = QStringLiteral("optWindowThemeNo");
+
+// The groups side by side in two columns keep the page low enough for a 1024 x 768 screen with
+// a panel (one column of all four is taller than 768 px); the groups that are not listed go
+// to the right-hand column.
+const QStringList leftColumnGroups{QStringLiteral("General"), QStringLiteral("Questions")};
 
 const std::vector<Setting>& settings() {
     static const std::vector<Setting> table{
@@ -89,7 +95,11 @@ void GeneralPreferencesPage::reload() {
 }
 
 void GeneralPreferencesPage::build() {
-    auto* column = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout(this);
+    auto* leftColumn = new QVBoxLayout;
+    auto* rightColumn = new QVBoxLayout;
+    columns->addLayout(leftColumn);
+    columns->addLayout(rightColumn);
     std::map<QString, QFormLayout*> groups;
     for (const Setting& setting : settings()) {
         const QString group = QString::fromLatin1(setting.group);
@@ -97,7 +107,7 @@ void GeneralPreferencesPage::build() {
         if (!form) {
             auto* box = new QGroupBox(tr(setting.group));
             form = new QFormLayout(box);
-            column->addWidget(box);
+            (leftColumnGroups.contains(group) ? leftColumn : rightColumn)->addWidget(box);
         }
         const QString key = QString::fromLatin1(setting.key);
         const QString title = tr(setting.title);
@@ -156,7 +166,8 @@ void GeneralPreferencesPage::build() {
         control->setObjectName(key);
         if (setting.kind != Kind::Check) form->addRow(title, control);
     }
-    column->addStretch(1);
+    leftColumn->addStretch(1);
+    rightColumn->addStretch(1);
 }
 
 }  // namespace cinebrook

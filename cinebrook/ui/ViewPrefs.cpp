@@ -82,7 +82,7 @@ void ViewPrefs::buildPrefsWindow(QWidget* applistPageWidget) {
     tabViewPrefs_->addTab(applistPageWidget, tr("Open With"));
     auto* column = new QVBoxLayout(prefsWindow_.get());
     column->addWidget(tabViewPrefs_);
-    prefsWindow_->resize(480, 640);
+    prefsWindow_->resize(prefsWindow_->sizeHint());
 }
 
 void ViewPrefs::buildHelpWindow() {

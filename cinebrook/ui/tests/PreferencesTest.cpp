@@ -9,6 +9,7 @@
 #include "PolishedWindow.h"
 #include "ScriptedAlertPresenter.h"
 #include "UserDefaultsExtension.h"
+#include "ViewPrefs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,6 +119,35 @@ TEST_F(FreshUserTest, TheThemeControlReThemesBothWindowsAtOnce) {
     const QImage black(QStringLiteral(":/images/black_top.png"));
     EXPECT_EQ(interface.mainWindow().polishedWindow().bgColor(), black.pixelColor(0, black.height() - 1));
     EXPECT_EQ(interface.viewLog().polishedWindow().bgColor(), black.pixelColor(0, black.height() - 1));
+}
+
+// An 800 x 600 screen less a panel and a title bar holds the window on either page, at the
+// size it opens with, and no control of the settings page is squeezed below its own minimum.
+TEST_F(FreshUserTest, PreferencesWindowFitsASmallScreenWithEveryControlWhole) {
+    const QSize smallScreenRoom(800, 600 - 2 * 30);
+    ScriptedAlertPresenter alerts;
+    MainInterface interface(alerts);
+    QWidget& window = *interface.viewPrefs().prefsWindow();
+    QTabWidget& pages = *interface.viewPrefs().tabViewPrefs();
+    for (int page = 0; page < pages.count(); ++page) {
+        interface.viewPrefs().openPrefsWindowWithSender(page);
+        ASSERT_TRUE(spinUntil([&] { return window.isVisible(); }));
+        EXPECT_LE(window.width(), smallScreenRoom.width()) << "page " << page;
+        EXPECT_LE(window.height(), smallScreenRoom.height()) << "page " << page;
+        EXPECT_LE(window.minimumSizeHint().height(), smallScreenRoom.height()) << "page " << page;
+        EXPECT_GE(window.height(), window.minimumSizeHint().height()) << "page " << page;
+    }
+    pages.setCurrentIndex(ViewPrefs::generalPage);
+    QApplication::processEvents();
+    GeneralPreferencesPage& settings = *interface.viewPrefs().generalPreferencesPage();
+    for (const QString& key : GeneralPreferencesPage::keys()) {
+        QWidget* control = settings.findChild<QWidget*>(key);
+        ASSERT_NE(control, nullptr) << key.toStdString();
+        EXPECT_TRUE(control->isVisible()) << key.toStdString();
+        EXPECT_GE(control->height(), control->minimumSizeHint().height()) << key.toStdString();
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << key.toStdString();
+        EXPECT_TRUE(window.rect().contains(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()))) << key.toStdString();
+    }
 }
 
 TEST_F(FreshUserTest, SettingsOfTheOpenWithMenuOpensItsPageThePlainCommandKeepsTheLast) {
