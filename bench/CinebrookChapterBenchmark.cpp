@@ -6,13 +6,11 @@
 // itself is the same either way and left out. Figures in chapters per second, with the frames
 // the movie layer gave up on within its time bound.
 
-#include "CommandResult.h"
+#include "CinebrookBench.h"
 #include "MovieAttributeExtension.h"
 #include "MovieFile.h"
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -41,28 +39,20 @@ constexpr std::array kMovies{
 };
 const QSize chapterPictureSize(100, 100);
 
-QTemporaryDir& scratch()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
 std::string scratchPath(const std::string& name)
 {
-    return scratch().filePath(QString::fromStdString(name)).toStdString();
+    return CinebrookBench::scratchPath(QString::fromStdString(name));
 }
 
 void makeMovies()
 {
     static const bool made = [] {
         for (const IntervalMovie& movie : kMovies) {
-            const std::vector<std::string> arguments = {
-                "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", movie.source,
-                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-x264-params", movie.keyFrames,
-                scratchPath(movie.name)};
-            const auto result = platform::testpeers::runCommand(arguments, std::chrono::minutes(5));
-            if (result.exitStatus != 0)
-                throw std::runtime_error("ffmpeg failed: " + result.output);
+            std::vector<std::string> arguments = CinebrookBench::ffmpegFromTestSource(movie.source);
+            const std::vector<std::string> h264 = CinebrookBench::h264Arguments();
+            arguments.insert(arguments.end(), h264.begin(), h264.end());
+            arguments.insert(arguments.end(), {"-x264-params", movie.keyFrames, scratchPath(movie.name)});
+            CinebrookBench::runOrThrow(arguments);
         }
         return true;
     }();
@@ -144,11 +134,5 @@ BENCHMARK(BM_BaselineOpenAndSeekEveryChapter)->DenseRange(0, kMovies.size() - 1)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return CinebrookBench::runBenchmarks(argc, argv, CinebrookBench::Application::Core);
 }

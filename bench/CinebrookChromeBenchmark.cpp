@@ -3,20 +3,18 @@
 // theme (the strip and base colour painted under the window's children) beside the same window
 // without a theme.
 
+#include "CinebrookBench.h"
 #include "Cinebrook_AppDelegate.h"
 #include "MainWindow.h"
 #include "PolishedWindow.h"
 #include "UserDefaultsExtension.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 
 namespace {
 
@@ -54,17 +52,6 @@ BENCHMARK(BM_BaselineUnthemedResizeRepaint)->Arg(0)->Arg(1)->UseManualTime()->Un
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Preferences live in a scratch folder, not the user's.
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return 1;
-    ::setenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
-    ::setenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    cinebrook::Cinebrook_AppDelegate::setupDefaults();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return CinebrookBench::runBenchmarks(argc, argv, CinebrookBench::Application::Widgets,
+                                         [] { cinebrook::Cinebrook_AppDelegate::setupDefaults(); });
 }

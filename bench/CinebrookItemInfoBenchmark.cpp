@@ -4,19 +4,14 @@
 // controller, which any filling starts with.
 #include "AlertPresenter.h"
 #include "ArrayController.h"
+#include "CinebrookBench.h"
 #include "Cinebrook_AppDelegate.h"
 #include "MainInterface.h"
 #include "RecordKeys.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <numeric>
 #include <vector>
 
@@ -28,11 +23,6 @@ namespace keys = cinebrook::recordKeys;
 
 constexpr int libraryItems = 100000;
 constexpr int itemsPerFolder = 200;
-
-QTemporaryDir& scratch() {
-    static QTemporaryDir folder;
-    return folder;
-}
 
 class AnsweringFirstButton : public cinebrook::AlertPresenter {
 public:
@@ -70,13 +60,6 @@ private:
     cinebrook::MainInterface interface_{alerts_};
 };
 
-double nearestRankPercentile(std::vector<double> samples, double percent) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    const auto rank = static_cast<std::size_t>(std::max(1.0, std::ceil(percent / 100.0 * static_cast<double>(samples.size()))));
-    return samples[std::min(rank, samples.size()) - 1];
-}
-
 template <typename Work>
 void measure(benchmark::State& state, Work work) {
     ItemInfoLibrary& library = ItemInfoLibrary::shared();
@@ -88,8 +71,7 @@ void measure(benchmark::State& state, Work work) {
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         samplesMs.push_back(elapsed.count());
     }
-    state.counters["p50_ms"] = nearestRankPercentile(samplesMs, 50);
-    state.counters["p95_ms"] = nearestRankPercentile(samplesMs, 95);
+    CinebrookBench::countPercentiles(state, samplesMs);
 }
 
 void BM_FillInformationPanel(benchmark::State& state) {
@@ -110,16 +92,6 @@ BENCHMARK(BM_BaselineTakeSelection)->Arg(1)->Arg(1000)->Arg(libraryItems)->Unit(
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The store and preferences live in the scratch folder, not the user's.
-    const std::string base = scratch().path().toStdString();
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    cinebrook::Cinebrook_AppDelegate::setupDefaults();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return CinebrookBench::runBenchmarks(argc, argv, CinebrookBench::Application::Widgets,
+                                         [] { cinebrook::Cinebrook_AppDelegate::setupDefaults(); });
 }

@@ -4,14 +4,13 @@
 // every turn of the event loop), beside FFmpeg decoding the same frames; and the current frame
 // as the chapter window and the player's thumbnail take it, beside copying a 1080p picture.
 
-#include "CommandResult.h"
+#include "CinebrookBench.h"
 #include "MovieAttributeExtension.h"
 #include "MovieFile.h"
 #include "MoviePlayback.h"
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,30 +32,16 @@ const MovieOutputs kNoOutputs{false, "null", ""};
 constexpr std::array kContainers{"mp4", "mkv", "avi", "ts"};
 constexpr const char* kLongGop = "1080p-long-gop.mp4";
 
-QTemporaryDir& scratch()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
 std::string scratchPath(const std::string& name)
 {
-    return scratch().filePath(QString::fromStdString(name)).toStdString();
-}
-
-void runOrThrow(const std::vector<std::string>& arguments)
-{
-    const auto result = platform::testpeers::runCommand(arguments, std::chrono::minutes(2));
-    if (result.exitStatus != 0)
-        throw std::runtime_error(arguments.front() + " failed: " + result.output);
+    return CinebrookBench::scratchPath(QString::fromStdString(name));
 }
 
 void makeMovies()
 {
     static const bool made = [] {
-        std::vector<std::string> clips = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                          "-f", "lavfi", "-i", "testsrc=duration=2:size=320x240:rate=25",
-                                          "-f", "lavfi", "-i", "sine=frequency=440:duration=2"};
+        std::vector<std::string> clips = CinebrookBench::ffmpegFromTestSource("testsrc=duration=2:size=320x240:rate=25");
+        clips.insert(clips.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=2"});
         for (const char* container : kContainers) {
             const std::vector<std::string> codecs = std::string(container) == "avi"
                                                         ? std::vector<std::string>{"-c:v", "mpeg4", "-c:a", "libmp3lame"}
@@ -65,11 +50,12 @@ void makeMovies()
             clips.insert(clips.end(), codecs.begin(), codecs.end());
             clips.push_back(scratchPath(std::string("clip.") + container));
         }
-        runOrThrow(clips);
-        runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                    "testsrc2=duration=3:size=1920x1080:rate=25", "-c:v", "libx264", "-preset", "ultrafast",
-                    "-pix_fmt", "yuv420p", "-x264-params", "keyint=250:min-keyint=250:scenecut=0",
-                    scratchPath(kLongGop)});
+        CinebrookBench::runOrThrow(clips);
+        std::vector<std::string> longGop = CinebrookBench::ffmpegFromTestSource("testsrc2=duration=3:size=1920x1080:rate=25");
+        const std::vector<std::string> h264 = CinebrookBench::h264Arguments();
+        longGop.insert(longGop.end(), h264.begin(), h264.end());
+        longGop.insert(longGop.end(), {"-x264-params", "keyint=250:min-keyint=250:scenecut=0", scratchPath(kLongGop)});
+        CinebrookBench::runOrThrow(longGop);
         return true;
     }();
     (void)made;
@@ -234,11 +220,5 @@ BENCHMARK(BM_BaselineCopy1080pPicture)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return CinebrookBench::runBenchmarks(argc, argv, CinebrookBench::Application::Core);
 }

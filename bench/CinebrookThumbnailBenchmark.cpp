@@ -3,8 +3,8 @@
 // same files in the same run. Two movies, made here with ffmpeg: 320x240, and 1080p with a
 // single key frame for its 3 s (a frame after the start means decoding from the beginning).
 
+#include "CinebrookBench.h"
 #include "Cinebrook_AppDelegate.h"
-#include "CommandResult.h"
 #include "MovieFile.h"
 #include "ThumbsExtension.h"
 
@@ -14,8 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,34 +22,18 @@
 
 namespace {
 
-using platform::testpeers::runCommand;
-
-QTemporaryDir& scratch() {
-    static QTemporaryDir folder;
-    return folder;
-}
-
-std::string scratchPath(const QString& name) { return scratch().filePath(name).toStdString(); }
-
-void runOrThrow(const std::vector<std::string>& arguments) {
-    const auto result = runCommand(arguments, std::chrono::minutes(2));
-    if (result.exitStatus != 0) throw std::runtime_error(arguments.front() + " failed: " + result.output);
-}
-
 const std::vector<std::string>& movies() {
     static const std::vector<std::string> made = [] {
-        const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
-        std::vector<std::string> small = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                          "-f", "lavfi", "-i", "testsrc=duration=10:size=320x240:rate=25"};
+        const std::vector<std::string> h264 = CinebrookBench::h264Arguments();
+        std::vector<std::string> small = CinebrookBench::ffmpegFromTestSource("testsrc=duration=10:size=320x240:rate=25");
         small.insert(small.end(), h264.begin(), h264.end());
-        small.push_back(scratchPath("320x240.mp4"));
-        runOrThrow(small);
-        std::vector<std::string> large = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                          "-f", "lavfi", "-i", "testsrc2=duration=3:size=1920x1080:rate=25"};
+        small.push_back(CinebrookBench::scratchPath("320x240.mp4"));
+        CinebrookBench::runOrThrow(small);
+        std::vector<std::string> large = CinebrookBench::ffmpegFromTestSource("testsrc2=duration=3:size=1920x1080:rate=25");
         large.insert(large.end(), h264.begin(), h264.end());
-        large.insert(large.end(), {"-x264-params", "keyint=250:min-keyint=250:scenecut=0", scratchPath("1080p-long-gop.mp4")});
-        runOrThrow(large);
-        return std::vector<std::string>{scratchPath("320x240.mp4"), scratchPath("1080p-long-gop.mp4")};
+        large.insert(large.end(), {"-x264-params", "keyint=250:min-keyint=250:scenecut=0", CinebrookBench::scratchPath("1080p-long-gop.mp4")});
+        CinebrookBench::runOrThrow(large);
+        return std::vector<std::string>{CinebrookBench::scratchPath("320x240.mp4"), CinebrookBench::scratchPath("1080p-long-gop.mp4")};
     }();
     return made;
 }
@@ -115,8 +97,8 @@ void BM_StageShrinkAndWritePng(benchmark::State& state) {
 // "-s 150" shrinks into the same box as our default thumbnail.
 void runThumbnailer(benchmark::State& state, const char* size) {
     const std::string& movie = movies()[static_cast<std::size_t>(state.range(0))];
-    const std::string output = scratchPath("thumbnailer.png");
-    for (auto _ : state) runOrThrow({"ffmpegthumbnailer", "-i", movie, "-o", output, "-s", size});
+    const std::string output = CinebrookBench::scratchPath("thumbnailer.png");
+    for (auto _ : state) CinebrookBench::runOrThrow({"ffmpegthumbnailer", "-i", movie, "-o", output, "-s", size});
     state.SetLabel(movieLabel(static_cast<int>(state.range(0))));
 }
 
@@ -137,16 +119,9 @@ BENCHMARK(BM_FfmpegthumbnailerBox150)->Apply(bothMovies);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The thumbnail store and the preferences live in the scratch folder, not the user's.
-    const std::string base = scratch().path().toStdString();
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-    QDir().mkpath(scratch().filePath(QStringLiteral("data/Cinebrook")));
-    cinebrook::Cinebrook_AppDelegate::setupDefaults();
-    movies();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return CinebrookBench::runBenchmarks(argc, argv, CinebrookBench::Application::Core, [] {
+        QDir().mkpath(CinebrookBench::scratch().filePath(QStringLiteral("data/Cinebrook")));
+        cinebrook::Cinebrook_AppDelegate::setupDefaults();
+        movies();
+    });
 }

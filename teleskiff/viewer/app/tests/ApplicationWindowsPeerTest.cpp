@@ -5,6 +5,7 @@
 
 #include "ConnectionTestSupport.h"
 #include "ConnectionsController.h"
+#include "ConnectionsControllerRig.h"
 #include "CountingBeeper.h"
 #include "HostListWindow.h"
 #include "LiveConnectionControllers.h"
@@ -93,7 +94,7 @@ bool hasTheKeyboard(QWidget* window) {
     return connection == nullptr || (connection->contentView() != nullptr && connection->contentView()->hasFocus());
 }
 
-class ApplicationWindowsPeerTest : public ::testing::Test {
+class ApplicationWindowsPeerTest : public ::testing::Test, protected ConnectionsControllerRig {
 protected:
     void SetUp() override {
         for (const char* program : {"Xvnc"}) {
@@ -134,15 +135,6 @@ protected:
 
     platform::testpeers::ScratchFolder scratch_;
     std::vector<std::unique_ptr<platform::testpeers::XvncServer>> servers_;
-    platform::Defaults& preferences = connectionTestPreferences();
-    MainInterface interface{preferences};
-    RecordingEngineApplication application;
-    CountingBeeper beeper;
-    testing::ScriptedAlertPresenter alerts;
-    platform::bonjour::ScriptedDiscoveryBackend discovery;
-    platform::portmap::PortMapper portMapper{loopbackPortMapping()};
-    ConnectionsController controller{interface, preferences, application, beeper, alerts, discovery, portMapper,
-                                     &listenOnLoopbackPort};
 };
 
 TEST_F(ApplicationWindowsPeerTest, HostListMenuListsTheConnectionsByNameAndTheChosenOneTakesTheKeyboard) {

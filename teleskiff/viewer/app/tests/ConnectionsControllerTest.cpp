@@ -6,6 +6,7 @@
 #include "ConnectionController.h"
 #include "ConnectionTestSupport.h"
 #include "ConnectionsController.h"
+#include "ConnectionsControllerRig.h"
 #include "CountingBeeper.h"
 #include "LiveConnectionControllers.h"
 #include "LogCapture.h"
@@ -48,7 +49,7 @@ bool anyLoggedStartsWith(const platform::LogCapture& log, const std::string& sta
                        [&](const std::string& message) { return message.rfind(start, 0) == 0; });
 }
 
-class ConnectionsControllerTest : public ::testing::Test {
+class ConnectionsControllerTest : public ::testing::Test, protected ConnectionsControllerRig {
 protected:
     void SetUp() override { preferences.removeValue(PreferenceKeys::hostList); }
 
@@ -68,15 +69,6 @@ protected:
         return addHost(loopbackHostSettings("unreachable", platform::testpeers::freeLoopbackPort(), std::move(more)));
     }
 
-    platform::Defaults& preferences = connectionTestPreferences();
-    MainInterface interface{preferences};
-    RecordingEngineApplication application;
-    CountingBeeper beeper;
-    testing::ScriptedAlertPresenter alerts;
-    platform::bonjour::ScriptedDiscoveryBackend discovery;
-    platform::portmap::PortMapper portMapper{loopbackPortMapping()};
-    ConnectionsController controller{interface,  preferences, application, beeper, alerts, discovery, portMapper,
-                                     &listenOnLoopbackPort};
 };
 
 // ---- the connect command ----------------------------------------------------------------------
