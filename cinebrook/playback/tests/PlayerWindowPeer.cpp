@@ -2,8 +2,8 @@
 // prints the frame the player window was restored to and the origin of the controller panel:
 //   frame X Y WIDTH HEIGHT
 //   controller X Y
-#include "AlertPresenter.h"
 #include "ControllerWindow.h"
+#include "DecliningAlertPresenter.h"
 #include "FullScreenWindow.h"
 #include "MainInterface.h"
 #include "PlayerWiring.h"
@@ -12,22 +12,9 @@
 
 #include <cstdio>
 
-namespace {
-
-// Nothing is asked in a fresh start; should anything be, the peer declines rather than wait.
-class DecliningAlertPresenter : public cinebrook::AlertPresenter {
-public:
-    int runModal(const cinebrook::Alert& alert) override {
-        std::fprintf(stderr, "unexpected alert: %s\n", alert.messageText.toUtf8().constData());
-        return cinebrook::firstButtonAnswer + static_cast<int>(alert.buttonTitles.size()) - 1;
-    }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    DecliningAlertPresenter alerts;
+    cinebrook::testing::DecliningAlertPresenter alerts;
     cinebrook::MainInterface interface(alerts);
     const cinebrook::PlayerWiring wiring(interface, alerts);
     const QRect frame = wiring.player().playerWindow().geometry();

@@ -2,28 +2,16 @@
 // the information panel and the thumbnail settings window were restored to:
 //   info X Y WIDTH HEIGHT
 //   thumbs X Y
-#include "AlertPresenter.h"
+#include "DecliningAlertPresenter.h"
 #include "MainInterface.h"
 
 #include <QApplication>
 
 #include <cstdio>
 
-namespace {
-
-class DecliningAlertPresenter : public cinebrook::AlertPresenter {
-public:
-    int runModal(const cinebrook::Alert& alert) override {
-        std::fprintf(stderr, "unexpected alert: %s\n", alert.messageText.toUtf8().constData());
-        return cinebrook::firstButtonAnswer + static_cast<int>(alert.buttonTitles.size()) - 1;
-    }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    DecliningAlertPresenter alerts;
+    cinebrook::testing::DecliningAlertPresenter alerts;
     cinebrook::MainInterface interface(alerts);
     const QRect info = interface.infoWindow().geometry();
     const QPoint thumbs = interface.thumbsSettingWindow().geometry().topLeft();

@@ -4,7 +4,7 @@
 //   spvMain SIZE SIZE
 //   spvNavi SIZE SIZE
 //   spvHead SIZE SIZE
-#include "AlertPresenter.h"
+#include "DecliningAlertPresenter.h"
 #include "MainInterface.h"
 
 #include <QApplication>
@@ -13,15 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-// Nothing is asked in a fresh start; should anything be, the peer declines rather than wait.
-class DecliningAlertPresenter : public cinebrook::AlertPresenter {
-public:
-    int runModal(const cinebrook::Alert& alert) override {
-        std::fprintf(stderr, "unexpected alert: %s\n", alert.messageText.toUtf8().constData());
-        return cinebrook::firstButtonAnswer + static_cast<int>(alert.buttonTitles.size()) - 1;
-    }
-};
 
 void printSizes(const char* name, const QSplitter* splitter) {
     std::printf("%s", name);
@@ -33,7 +24,7 @@ void printSizes(const char* name, const QSplitter* splitter) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    DecliningAlertPresenter alerts;
+    cinebrook::testing::DecliningAlertPresenter alerts;
     cinebrook::MainInterface interface(alerts);
     cinebrook::MainWindow& window = interface.mainWindow();
     window.show();

@@ -5,7 +5,7 @@
 //   selected TITLE       the selected node
 //   shown TITLE...       the library items the window shows, by title
 //   title TEXT           the window's title
-#include "AlertPresenter.h"
+#include "DecliningAlertPresenter.h"
 #include "MainInterface.h"
 
 #include <QApplication>
@@ -13,15 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-// Nothing is asked in a fresh start; should anything be, the peer declines rather than wait.
-class DecliningAlertPresenter : public cinebrook::AlertPresenter {
-public:
-    int runModal(const cinebrook::Alert& alert) override {
-        std::fprintf(stderr, "unexpected alert: %s\n", alert.messageText.toUtf8().constData());
-        return cinebrook::firstButtonAnswer + static_cast<int>(alert.buttonTitles.size()) - 1;
-    }
-};
 
 void printLine(const char* key, QStringList words, bool sorted) {
     if (sorted) words.sort();
@@ -40,7 +31,7 @@ void collect(const QTreeView& tree, const QModelIndex& parent, QStringList& expa
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    DecliningAlertPresenter alerts;
+    cinebrook::testing::DecliningAlertPresenter alerts;
     cinebrook::MainInterface interface(alerts);
     interface.mainWindow().show();
     QApplication::processEvents();
