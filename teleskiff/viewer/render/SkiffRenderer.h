@@ -2,21 +2,23 @@
 
 #include "ContextFeatures.h"
 #include "Defaults.h"
+#include "FramePass.h"
 #include "FrameCycle.h"
 #include "FrameTarget.h"
 #include "NotificationCenter.h"
 #include "ObserverRegistration.h"
-#include "OverlayMessage.h"
+#include "OverlayPass.h"
 #include "RectangleValue.h"
 #include "PointValue.h"
 #include "RefreshTicker.h"
+#include "RenderContext.h"
 #include "SkiffScreen.h"
 #include "SmartZoom.h"
+#include "TileTextures.h"
+#include "ZoomPass.h"
 
 #include <QtGui/qopengl.h>
-#include <QRect>
 #include <QSizeF>
-#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +49,9 @@ class SkiffOpenGLContext;
 // Main thread only; the framebuffer's notifications come on the connection's threads and are
 // handled on the main thread while the poster waits, so the renderer is destroyed (or stopped)
 // only after the connection's read loop has ended. The view outlives the renderer.
+//
+// The renderer keeps the context's set-up, the preferences, the notifications and the order of a
+// frame's steps; the tile textures, the frame pass, the zoom pass and the overlay draw.
 class SkiffRenderer : private FrameTarget {
 public:
     struct UserZoomDefaults {
@@ -101,14 +106,14 @@ public:
     bool openglhasbeensetup() const { return openglhasbeensetup_; }
     const ContextFeatures& features() const { return features_; }
     const UserZoomDefaults& userZoomDefaults() const { return userzoomdefaults_; }
-    const std::vector<GLuint>& textures() const { return texture_; }
-    std::uint32_t shader() const { return shader_; }
-    GLuint shaderProgram() const { return shaderprogramobject_; }
+    const std::vector<GLuint>& textures() const { return texture_.names(); }
+    std::uint32_t shader() const { return texture_.shader(); }
+    GLuint shaderProgram() const { return texture_.program(); }
     RectangleValue windowRectangle() const;
     const SmartZoom& smartZoom() const { return zoom_; }
     // The frame-buffer object holding the overview and its texture (0 while there is none).
-    GLuint overviewFramebuffer() const { return fbo_; }
-    GLuint overviewTexture() const { return fborenderbuffer_; }
+    GLuint overviewFramebuffer() const { return zoomPass_.overviewFramebuffer(); }
+    GLuint overviewTexture() const { return zoomPass_.overviewTexture(); }
     const FrameCycle& frames() const { return cycle_; }
     bool contextIsKey() const { return contextiskey_; }
     // The message shown now, if any.
@@ -126,31 +131,7 @@ private:
     bool overlayShown() const override;
     void frameShown() override;
 
-    bool hasContext() const;
-    QOpenGLFunctions_2_1* makeCurrent();
-    void setUnpackState(QOpenGLFunctions_2_1& gl, std::uint32_t rowLength, int alignment);
-    void defineTileTextures(QOpenGLFunctions_2_1& gl);
-    void buildShaderProgram(QOpenGLFunctions_2_1& gl);
-    GLuint compileShader(QOpenGLFunctions_2_1& gl, GLenum kind, const char* source);
-    void linkShaderProgram(QOpenGLFunctions_2_1& gl, GLuint program);
-    void deleteShaderProgram(QOpenGLFunctions_2_1& gl);
-    void deleteZoomFramebuffer(QOpenGLFunctions_2_1& gl);
-    void drawTiles(QOpenGLFunctions_2_1& gl);
-    void drawChangedTiles(QOpenGLFunctions_2_1& gl, const std::vector<std::size_t>& changedTiles);
-    QRect drawTile(QOpenGLFunctions_2_1& gl, std::size_t index);
     void announceZoom(const SmartZoom::Announcement& announcement);
-    void beginOverview(QOpenGLFunctions_2_1& gl);
-    void createOverviewTarget(QOpenGLFunctions_2_1& gl, GLsizei width, GLsizei height);
-    void endOverview(QOpenGLFunctions_2_1& gl);
-    void drawZoomedTiles(QOpenGLFunctions_2_1& gl);
-    void drawBorder(QOpenGLFunctions_2_1& gl);
-    void drawFlatBorder(QOpenGLFunctions_2_1& gl);
-    void drawPerspectiveBorder(QOpenGLFunctions_2_1& gl);
-    void drawPassepartout(QOpenGLFunctions_2_1& gl);
-    void drawOverlay(QOpenGLFunctions_2_1& gl);
-    void drawOverlayText(QOpenGLFunctions_2_1& gl, const OverlayMessage& message, float left, float baseline);
-    void deleteOverlayTexture();
-    void overlayTimerFired();
     void readUserZoomDefaults();
     void userZoomDefaultDidChange();
     void observeContext(const char* name, void (SkiffRenderer::*handler)(const platform::Notification&));
@@ -158,6 +139,7 @@ private:
 
     RenderedView& openGLView_;
     SkiffOpenGLContext& openGLContext_;
+    RenderContext context_;
     std::shared_ptr<SkiffScreen> screenObject_;
     std::unique_ptr<RefreshTicker> refreshTimer_;
     FrameCycle cycle_;
@@ -167,19 +149,14 @@ private:
     ContextFeatures features_;
     QSizeF maximumviewportsize_{1024, 1024};
     SmartZoom zoom_;  // windowrectangle, zoomrectangle, haszoom and the mesh
-    std::vector<GLuint> texture_;  // empty while no texture grid exists
-    GLuint fbo_ = 0;
-    GLuint fborenderbuffer_ = 0;
-    GLuint shaderprogramfragment_ = 0;
-    GLuint shaderprogramobject_ = 0;
+    TileTextures texture_;
+    FramePass framePass_;
+    ZoomPass zoomPass_;
     bool contextiskey_ = false;
-    std::uint32_t shader_ = 0;
 
     QOpenGLFunctions_2_1* frameFunctions_ = nullptr;  // the context's, from the start of a frame
 
-    QTimer overlayTimer_;
-    std::optional<OverlayMessage> overlayString_;
-    GLuint overlayTexture_ = 0;
+    OverlayPass overlay_;
 
     platform::Defaults& preferences_;
     std::vector<platform::Defaults::ObserverToken> preferenceObservers_;

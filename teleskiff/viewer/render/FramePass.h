@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QRect>
+
+#include <cstddef>
+#include <vector>
+
+class QOpenGLFunctions_2_1;
+
+namespace teleskiff {
+
+class RenderedView;
+class SmartZoom;
+class TileTextures;
+struct ContextFeatures;
+struct RenderScreen;
+
+// A frame of the tiles scaled to the window: all of them, or only those that changed over what
+// the view kept of the last frame. Main thread only, inside the view's pass.
+class FramePass {
+public:
+    FramePass(RenderedView& view, const TileTextures& tiles, const RenderScreen& screen, const SmartZoom& zoom,
+              const ContextFeatures& features);
+
+    void drawTiles(QOpenGLFunctions_2_1& gl);
+    // Tells the view which window pixels it drew.
+    void drawChangedTiles(QOpenGLFunctions_2_1& gl, const std::vector<std::size_t>& changedTiles);
+
+private:
+    QRect drawTile(QOpenGLFunctions_2_1& gl, std::size_t index);
+
+    RenderedView& openGLView_;
+    const TileTextures& texture_;
+    const RenderScreen& screen_;
+    const SmartZoom& zoom_;
+    const ContextFeatures& features_;
+};
+
+}  // namespace teleskiff
