@@ -1,7 +1,9 @@
 // Searching and sorting a library of 100,000 items the way the main window does: each
 // keystroke of a typed text is one search (ItemSearchQuery builds the predicate, the shared
 // ArrayController filters with it and arranges the matches by title), for one, two and three
-// words and each menu choice; p50 and p95 of the keystrokes in ms. Beside it, the same
+// words and each menu choice, on two cores and on eight (the process pins itself to the
+// first cores it may use for each case); p50 and p95 of the keystrokes in ms. The first
+// keystroke of each case comes to a new controller, which indexes the searched texts then. Beside it, the same
 // keystrokes as a plain loop of QString::contains over the same strings with a std::sort of
 // the matches. Then changing the sort key or direction alone over all 100,000 items, beside a
 // plain std::stable_sort of the same columns. The table painting figures are in
@@ -33,6 +35,8 @@
 #include <random>
 #include <stdexcept>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -144,6 +148,32 @@ QStringList keystrokes(const QString& text) {
     return prefixes;
 }
 
+// Keeps this thread, and the threads it starts, to the first `cores` of the CPUs it may use
+// until destroyed; fewer when there are not that many.
+class CorePinning {
+public:
+    explicit CorePinning(int cores) {
+        if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) throw std::runtime_error("cannot read the CPU affinity");
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cores; ++cpu)
+            if (CPU_ISSET(cpu, &allowed_)) {
+                CPU_SET(cpu, &pinned);
+                ++kept;
+            }
+        if (sched_setaffinity(0, sizeof pinned, &pinned) != 0) throw std::runtime_error("cannot pin to cores");
+        cores_ = CPU_COUNT(&pinned);
+    }
+    ~CorePinning() { sched_setaffinity(0, sizeof allowed_, &allowed_); }
+    CorePinning(const CorePinning&) = delete;
+    CorePinning& operator=(const CorePinning&) = delete;
+    int cores() const { return cores_; }
+
+private:
+    cpu_set_t allowed_;
+    int cores_ = 0;
+};
+
 double nearestRankPercentile(std::vector<double> samples, double percent) {
     if (samples.empty()) return 0;
     std::sort(samples.begin(), samples.end());
@@ -173,14 +203,17 @@ void measureKeystrokes(benchmark::State& state, const QStringList& texts, Search
     state.counters["keystrokes"] = static_cast<double>(texts.size());
 }
 
-void labelCase(benchmark::State& state) {
+void labelCase(benchmark::State& state, const CorePinning& pinning) {
     const int position = static_cast<int>(state.range(0));
     const int words = static_cast<int>(state.range(1));
     const QString& entryTitle = cinebrook::searchMenuEntries()[static_cast<std::size_t>(position)].title;
-    state.SetLabel((entryTitle + QStringLiteral(": ") + typedText(position, words)).toStdString());
+    state.SetLabel((entryTitle + QStringLiteral(": ") + typedText(position, words) +
+                    QStringLiteral(" (%1 cores)").arg(pinning.cores()))
+                       .toStdString());
 }
 
 void BM_SearchAndSort(benchmark::State& state) {
+    const CorePinning pinning(static_cast<int>(state.range(2)));
     const int position = static_cast<int>(state.range(0));
     const QStringList attributes = cinebrook::searchedAttributes(position);
     cinebrook::ArrayController controller(QStringLiteral("filelist"));
@@ -195,12 +228,13 @@ void BM_SearchAndSort(benchmark::State& state) {
         },
         [&] { controller.setFilterPredicate(std::nullopt); });
     state.counters["matches"] = static_cast<double>(lastMatches);
-    labelCase(state);
+    labelCase(state, pinning);
 }
 
 // The same keystrokes as a plain loop over the columns: every word contained in one of the
 // searched strings, the matches sorted by title.
 void BM_BaselineContainsAndSort(benchmark::State& state) {
+    const CorePinning pinning(static_cast<int>(state.range(2)));
     const int position = static_cast<int>(state.range(0));
     const LibraryColumns& columns = Library::shared().columns();
     std::vector<const std::vector<QString>*> searched;
@@ -229,7 +263,7 @@ void BM_BaselineContainsAndSort(benchmark::State& state) {
         },
         [] {});
     state.counters["matches"] = static_cast<double>(lastMatches);
-    labelCase(state);
+    labelCase(state, pinning);
 }
 
 // The orders the table's column headers give, one after another.
@@ -291,14 +325,16 @@ void BM_BaselineStableSort(benchmark::State& state) {
     state.SetLabel("100,000 rows of plain columns");
 }
 
-void everySearchCase(benchmark::internal::Benchmark* benchmark) {
-    for (int position : {menuAll, menuTitle, menuPath, menuType})
-        for (int words = 1; words <= 3; ++words) benchmark->Args({position, words});
+void searchCases(benchmark::internal::Benchmark* benchmark, std::initializer_list<int> coreCounts) {
+    for (int cores : coreCounts)
+        for (int position : {menuAll, menuTitle, menuPath, menuType})
+            for (int words = 1; words <= 3; ++words) benchmark->Args({position, words, cores});
     benchmark->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
-BENCHMARK(BM_SearchAndSort)->Apply(everySearchCase);
-BENCHMARK(BM_BaselineContainsAndSort)->Apply(everySearchCase);
+BENCHMARK(BM_SearchAndSort)->Apply([](benchmark::internal::Benchmark* benchmark) { searchCases(benchmark, {2, 8}); });
+// One thread: the number of cores only changes what else runs beside it.
+BENCHMARK(BM_BaselineContainsAndSort)->Apply([](benchmark::internal::Benchmark* benchmark) { searchCases(benchmark, {8}); });
 BENCHMARK(BM_SortAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BaselineStableSort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

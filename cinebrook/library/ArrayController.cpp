@@ -60,12 +60,14 @@ void ArrayController::contextChanged(const ObjectChanges& changes) {
 }
 
 void ArrayController::rearrangeObjects() {
-    arranged_.clear();
-    arrangedAreAllSorted_ = false;
     if (context_) {
         QString error;
         arrange(error);
         if (!error.isEmpty()) platform::logMessage("Cannot arrange %s: %s", qPrintable(entityName_), qPrintable(error));
+    } else {
+        arranged_.clear();
+        arrangedAreAllSorted_ = false;
+        arrangedAreLastMatches_ = false;
     }
     applySelection(selected_);
     emit arrangedObjectsChanged();
@@ -78,12 +80,25 @@ void ArrayController::arrange(QString& error) {
     // A request the context refuses is refused by the context itself, for its own reason.
     if (!entity || (filter_ && !filter_->problemFor(*entity).isEmpty()) || !sortsByKnownAttributes(*entity)) {
         arranged_ = context_->fetch({entityName_, filter_, sortDescriptors_}, &error);
+        arrangedAreAllSorted_ = false;
+        arrangedAreLastMatches_ = false;
         return;
     }
     updateSortedRecords(*entity, error);
-    if (!error.isEmpty()) return;
-    if (filter_) arranged_ = sortedRecordsMatching(*filter_, *entity);
-    else arrangedAreAllSorted_ = true;
+    if (!error.isEmpty()) {
+        arranged_.clear();
+        arrangedAreAllSorted_ = false;
+        arrangedAreLastMatches_ = false;
+        return;
+    }
+    if (filter_) arrangeMatches(*filter_, *entity);
+    else setArrangedToAllSorted();
+}
+
+void ArrayController::setArrangedToAllSorted() {
+    arranged_.clear();
+    arrangedAreAllSorted_ = true;
+    arrangedAreLastMatches_ = false;
 }
 
 bool ArrayController::sortsByKnownAttributes(const platform::objectstore::EntityDescription& entity) const {
@@ -99,6 +114,9 @@ void ArrayController::updateSortedRecords(const platform::objectstore::EntityDes
         sortedRecords_ = context_->fetch({entityName_, std::nullopt, {}}, &error);
         sortedBy_.clear();
         recordsByAge_.clear();
+        lastMatches_.reset();
+        arrangedAreLastMatches_ = false;
+        textIndex_.reset({});
         if (!error.isEmpty()) {
             sortedRecords_.clear();
             fetchedAtChangeCount_.reset();
@@ -106,8 +124,13 @@ void ArrayController::updateSortedRecords(const platform::objectstore::EntityDes
         }
         fetchedAtChangeCount_ = changeCount;
         recordsByAge_.reserve(sortedRecords_.size());
-        for (std::size_t position = 0; position < sortedRecords_.size(); ++position)
+        std::vector<const platform::objectstore::ManagedObject*> objects;
+        objects.reserve(sortedRecords_.size());
+        for (std::size_t position = 0; position < sortedRecords_.size(); ++position) {
             recordsByAge_.push_back({sortedRecords_[position].get(), static_cast<std::uint32_t>(position)});
+            objects.push_back(sortedRecords_[position].get());
+        }
+        textIndex_.reset(std::move(objects));
     }
     if (sortedBy_ != sortDescriptors_) sortRecords(entity);
 }
@@ -165,46 +188,86 @@ void ArrayController::sortRecords(const platform::objectstore::EntityDescription
     }
     sortedRecords_ = std::move(resorted);
     sortedBy_ = sortDescriptors_;
+    arrangedAreLastMatches_ = false;
 }
 
-// Marks the records of ages [begin, end) that match, by their sorted position.
-void ArrayController::markMatching(const platform::objectstore::PredicateMatcher& matcher, std::size_t begin, std::size_t end,
-                                   std::vector<char>& matched) const {
-    // Reading a record, its values and their texts are three waits for memory, one after
-    // the other; ask for each a little ahead of the records that come.
-    constexpr std::size_t recordsAhead = 12;
-    constexpr std::size_t valuesAhead = 8;
-    constexpr std::size_t textsAhead = 4;
-    for (std::size_t age = begin; age < end; ++age) {
-        if (age + recordsAhead < end) __builtin_prefetch(recordsByAge_[age + recordsAhead].object);
-        if (age + valuesAhead < end) matcher.prefetchValues(*recordsByAge_[age + valuesAhead].object);
-        if (age + textsAhead < end) matcher.prefetchTexts(*recordsByAge_[age + textsAhead].object);
-        if (matcher.matches(*recordsByAge_[age].object)) matched[recordsByAge_[age].sortedPosition] = 1;
-    }
-}
-
-std::vector<ArrayController::ObjectRef> ArrayController::sortedRecordsMatching(
-    const platform::objectstore::Predicate& predicate, const platform::objectstore::EntityDescription& entity) const {
+// A search asks a new filter on every keystroke. When it narrows the last one, only the last
+// matches can match; the texts are read from the index, not from each record in turn.
+void ArrayController::arrangeMatches(const platform::objectstore::Predicate& predicate,
+                                     const platform::objectstore::EntityDescription& entity) {
     const platform::objectstore::PredicateMatcher matcher(predicate, entity);
-    std::vector<char> matched(sortedRecords_.size(), 0);
-    const std::size_t count = recordsByAge_.size();
-    // A search runs on every keystroke: large libraries are searched by several threads at
-    // once. The records do not change meanwhile (this thread waits), and each thread marks
-    // its own elements of `matched`.
+    textIndex_.addColumns(matcher.foldableAttributes());
+    const bool narrowing = lastMatches_ && predicate.implies(lastMatches_->filter);
+    std::vector<std::uint32_t> ages = agesMatching(matcher, narrowing ? &lastMatches_->ages : nullptr);
+    if (ages.size() == recordsByAge_.size()) setArrangedToAllSorted();
+    else if (narrowing && arrangedAreLastMatches_ && arranged_.size() == lastMatches_->ages.size()) keepArrangedAmong(ages);
+    else copyArranged(ages);
+    arrangedAreLastMatches_ = !arrangedAreAllSorted_;
+    lastMatches_ = LastMatches{predicate, std::move(ages)};
+}
+
+// The ages that match, ascending, of `candidates` (ascending) or of every record. Large
+// lists are searched by several threads at once: the records do not change meanwhile (this
+// thread waits), and each thread fills its own list.
+std::vector<std::uint32_t> ArrayController::agesMatching(const platform::objectstore::PredicateMatcher& matcher,
+                                                         const std::vector<std::uint32_t>* candidates) const {
+    const std::size_t count = candidates ? candidates->size() : recordsByAge_.size();
     const std::size_t threads = count >= parallelMatchMinimum && matcher.readsAttributesOnly()
                                     ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)
                                     : 1;
     const std::size_t share = (count + threads - 1) / threads;
+    std::vector<std::vector<std::uint32_t>> found(threads);
     std::vector<std::thread> helpers;
-    for (std::size_t begin = share; begin < count; begin += share)
-        helpers.emplace_back([&, begin] { markMatching(matcher, begin, std::min(count, begin + share), matched); });
-    markMatching(matcher, 0, std::min(count, share), matched);
+    for (std::size_t part = 1; part < threads; ++part)
+        helpers.emplace_back([&, part] {
+            keepMatching(matcher, candidates, std::min(count, part * share), std::min(count, (part + 1) * share), found[part]);
+        });
+    keepMatching(matcher, candidates, 0, std::min(count, share), found[0]);
     for (std::thread& helper : helpers) helper.join();
+    std::vector<std::uint32_t> ages = std::move(found[0]);
+    for (std::size_t part = 1; part < threads; ++part) ages.insert(ages.end(), found[part].begin(), found[part].end());
+    return ages;
+}
 
-    std::vector<ObjectRef> kept;
+// Appends the matching ages among candidates [begin, end) (or ages [begin, end)).
+void ArrayController::keepMatching(const platform::objectstore::PredicateMatcher& matcher,
+                                   const std::vector<std::uint32_t>* candidates, std::size_t begin, std::size_t end,
+                                   std::vector<std::uint32_t>& ages) const {
+    for (std::size_t position = begin; position < end; ++position) {
+        const std::uint32_t age = candidates ? (*candidates)[position] : static_cast<std::uint32_t>(position);
+        if (matcher.matchesRow(textIndex_, age)) ages.push_back(age);
+    }
+}
+
+// The new matches are among those arranged, in the same order: those that stay move to
+// their new places and only the others are released.
+void ArrayController::keepArrangedAmong(const std::vector<std::uint32_t>& ages) {
+    constexpr char wasArranged = 1;
+    constexpr char staysArranged = 2;
+    std::vector<char> marks(sortedRecords_.size(), 0);
+    for (std::uint32_t age : lastMatches_->ages) marks[recordsByAge_[age].sortedPosition] = wasArranged;
+    for (std::uint32_t age : ages) marks[recordsByAge_[age].sortedPosition] |= staysArranged;
+    std::size_t kept = 0;
+    std::size_t visited = 0;
+    for (std::size_t position = 0; position < marks.size() && visited < arranged_.size(); ++position) {
+        if (!(marks[position] & wasArranged)) continue;
+        if (marks[position] & staysArranged) {
+            if (kept != visited) arranged_[kept] = std::move(arranged_[visited]);
+            ++kept;
+        }
+        ++visited;
+    }
+    arranged_.resize(kept);
+}
+
+void ArrayController::copyArranged(const std::vector<std::uint32_t>& ages) {
+    std::vector<char> matched(sortedRecords_.size(), 0);
+    for (std::uint32_t age : ages) matched[recordsByAge_[age].sortedPosition] = 1;
+    arranged_.clear();
+    arranged_.reserve(ages.size());
     for (std::size_t position = 0; position < sortedRecords_.size(); ++position)
-        if (matched[position]) kept.push_back(sortedRecords_[position]);
-    return kept;
+        if (matched[position]) arranged_.push_back(sortedRecords_[position]);
+    arrangedAreAllSorted_ = false;
 }
 
 std::vector<ArrayController::ObjectRef> ArrayController::selectedObjects() const { return selected_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FoldedTextIndex.h"
 #include "ObjectContext.h"
 
 #include <QObject>
@@ -72,10 +73,14 @@ private:
     void sortRecords(const platform::objectstore::EntityDescription& entity);
     bool sortByText(int attributeIndex, bool ascending, std::vector<std::uint32_t>& order) const;
     void sortByKeys(const platform::objectstore::EntityDescription& entity, std::vector<std::uint32_t>& order) const;
-    std::vector<ObjectRef> sortedRecordsMatching(const platform::objectstore::Predicate& predicate,
-                                                 const platform::objectstore::EntityDescription& entity) const;
-    void markMatching(const platform::objectstore::PredicateMatcher& matcher, std::size_t begin, std::size_t end,
-                      std::vector<char>& matched) const;
+    void arrangeMatches(const platform::objectstore::Predicate& predicate, const platform::objectstore::EntityDescription& entity);
+    std::vector<std::uint32_t> agesMatching(const platform::objectstore::PredicateMatcher& matcher,
+                                            const std::vector<std::uint32_t>* candidates) const;
+    void keepMatching(const platform::objectstore::PredicateMatcher& matcher, const std::vector<std::uint32_t>* candidates,
+                      std::size_t begin, std::size_t end, std::vector<std::uint32_t>& ages) const;
+    void keepArrangedAmong(const std::vector<std::uint32_t>& ages);
+    void copyArranged(const std::vector<std::uint32_t>& ages);
+    void setArrangedToAllSorted();
     void applySelection(std::vector<ObjectRef> selection);
     std::optional<int> firstSelectionIndex() const;
 
@@ -86,7 +91,7 @@ private:
     std::vector<platform::objectstore::SortDescriptor> sortDescriptors_;
     // The matches of a filter, or what the context answered a request it refused.
     std::vector<ObjectRef> arranged_;
-    // Without a filter the arranged records are sortedRecords_ (100,000 shared references
+    // Without a filter, or when every record matches it, the arranged records are sortedRecords_ (100,000 shared references
     // copied and released on every arrangement cost more than the sort).
     bool arrangedAreAllSorted_ = false;
     // Every record of the entity in the sort order, as of the context's change count: a new
@@ -105,6 +110,19 @@ private:
     std::optional<quint64> fetchedAtChangeCount_;
     // The order sortedRecords_ is in; empty while they are in age order.
     std::vector<platform::objectstore::SortDescriptor> sortedBy_;
+    // The last filter's matches as ages (positions in recordsByAge_, ascending), as of the
+    // records fetched: a filter that implies it (the search typed one key further) is asked
+    // of these alone.
+    struct LastMatches {
+        platform::objectstore::Predicate filter;
+        std::vector<std::uint32_t> ages;
+    };
+    std::optional<LastMatches> lastMatches_;
+    // Whether arranged_ holds exactly the last matches in the current order: the narrower
+    // matches that follow are then kept by moving them, not copying them anew.
+    bool arrangedAreLastMatches_ = false;
+    // The texts searched so far, of the records in age order; made again with them.
+    platform::objectstore::FoldedTextIndex textIndex_;
     std::vector<ObjectRef> selected_;  // in arranged order
 };
 

@@ -31,6 +31,7 @@ CaseInsensitiveNeedle::CaseInsensitiveNeedle(QString text) : text_(std::move(tex
     for (QChar& c : foldedAscii_) c = QChar(foldAscii(c.unicode()));
     firstLower_ = foldedAscii_.front().unicode();
     firstUpper_ = upperAscii(firstLower_);
+    foldedBytes_ = foldedAscii_.toStdString();
 }
 
 bool CaseInsensitiveNeedle::isFoundIn(QStringView haystack) const {

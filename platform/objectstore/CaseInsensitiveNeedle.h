@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
+
 namespace platform::objectstore {
 
 // A text looked for, ignoring case, in many others (a predicate's CONTAINS[c] over every
@@ -14,6 +16,10 @@ public:
     explicit CaseInsensitiveNeedle(QString text);
 
     bool isFoundIn(QStringView haystack) const;
+
+    // The text in ASCII lower case as bytes when it is plain ASCII (then a haystack of plain
+    // ASCII holds it exactly when its lower-cased bytes do); empty otherwise.
+    const std::string& foldedAsciiBytes() const { return foldedBytes_; }
 
 private:
     // Whether the ASCII text occurs; `sawNonAscii` tells whether the haystack has units
@@ -27,6 +33,7 @@ private:
     QString foldedAscii_;
     char16_t firstLower_ = 0;
     char16_t firstUpper_ = 0;
+    std::string foldedBytes_;
     bool asciiOnly_ = false;
 };
 

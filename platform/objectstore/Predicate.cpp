@@ -110,6 +110,32 @@ bool Predicate::comparisonHolds(const QVariant& value) const {
     return false;
 }
 
+bool Predicate::implies(const Predicate& other) const {
+    if (node_ == other.node_) return true;
+    const Node& mine = *node_;
+    const Node& theirs = *other.node_;
+    auto isImpliedByThis = [&](const Predicate& part) { return implies(part); };
+    auto impliesOther = [&](const Predicate& part) { return part.implies(other); };
+    if (theirs.kind == Kind::And) return std::all_of(theirs.parts.begin(), theirs.parts.end(), isImpliedByThis);
+    if (mine.kind == Kind::Or) return std::all_of(mine.parts.begin(), mine.parts.end(), impliesOther);
+    if (mine.kind == Kind::And) return std::any_of(mine.parts.begin(), mine.parts.end(), impliesOther);
+    if (theirs.kind == Kind::Or) return std::any_of(theirs.parts.begin(), theirs.parts.end(), isImpliedByThis);
+    return comparisonImplies(theirs);
+}
+
+// A value that holds a text holds each piece of it, ignoring case, as long as the piece
+// splits no character into surrogate halves: case folding compares whole characters, so a
+// lone half would not be found where the same character appears in another case.
+bool Predicate::comparisonImplies(const Node& other) const {
+    const Node& mine = *node_;
+    if (mine.kind != Kind::Contains || other.kind != Kind::Contains) return false;
+    if (mine.any != other.any || mine.keyPath != other.keyPath) return false;
+    const QString piece = other.value.toString();
+    if (piece.isEmpty()) return false;
+    if (std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isSurrogate(); })) return false;
+    return mine.value.toString().contains(piece);
+}
+
 QString Predicate::problemFor(const EntityDescription& entity) const {
     if (node_->kind != Kind::And && node_->kind != Kind::Or) return keyPathProblem(entity);
     for (const Predicate& part : node_->parts) {

@@ -32,6 +32,12 @@ public:
 
     bool matches(const ManagedObject& object) const;
 
+    // True when every object this predicate holds for is sure to be one `other` holds for,
+    // as their shapes tell: `other` is this very predicate or shares its parts, or its
+    // CONTAINS[c] texts are found within this one's on the same key paths (a search typed
+    // further). False when that cannot be told from the shapes.
+    bool implies(const Predicate& other) const;
+
     // Why the predicate cannot be asked of objects of `entity` (an unknown key, a key path
     // that continues past an attribute, a to-many step without ANY); empty when it can.
     QString problemFor(const EntityDescription& entity) const;
@@ -52,6 +58,7 @@ private:
     explicit Predicate(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
     static Predicate comparison(Kind kind, const QString& keyPath, QVariant value, QVariantList values);
     bool comparisonHolds(const QVariant& value) const;
+    bool comparisonImplies(const Node& other) const;
     QString keyPathProblem(const EntityDescription& entity) const;
 
     std::shared_ptr<const Node> node_;

@@ -1,6 +1,7 @@
 #include "PredicateMatcher.h"
 
 #include "EntityDescription.h"
+#include "FoldedTextIndex.h"
 #include "ManagedObject.h"
 #include "ValueComparison.h"
 
@@ -23,18 +24,12 @@ PredicateMatcher::PredicateMatcher(const Predicate& predicate, const EntityDescr
     const Predicate::Node& node = *predicate_.node_;
     if (node.kind == Predicate::Kind::And || node.kind == Predicate::Kind::Or) {
         test_ = node.kind == Predicate::Kind::And ? Test::AllOf : Test::AnyOf;
-        for (const Predicate& part : node.parts) {
-            parts_.emplace_back(part, entity);
-            for (int index : parts_.back().attributesRead_)
-                if (std::find(attributesRead_.begin(), attributesRead_.end(), index) == attributesRead_.end())
-                    attributesRead_.push_back(index);
-        }
+        for (const Predicate& part : node.parts) parts_.emplace_back(part, entity);
         return;
     }
     // A one-key path reaches one value, so ANY over it is the comparison itself.
     attributeIndex_ = attributeIndexOf(node.keyPath, entity);
     if (attributeIndex_ < 0) return;
-    attributesRead_.push_back(attributeIndex_);
     switch (node.kind) {
     case Predicate::Kind::Equal:
         test_ = Test::AttributeEqual;
@@ -75,20 +70,32 @@ bool PredicateMatcher::matches(const ManagedObject& object) const {
     return predicate_.matches(object);
 }
 
-void PredicateMatcher::prefetchValues(const ManagedObject& object) const {
-    for (int index : attributesRead_) __builtin_prefetch(&object.attributeValue(index));
+bool PredicateMatcher::matchesRow(const FoldedTextIndex& index, std::size_t row) const {
+    switch (test_) {
+    case Test::AllOf:
+        return std::all_of(parts_.begin(), parts_.end(), [&](const PredicateMatcher& part) { return part.matchesRow(index, row); });
+    case Test::AnyOf:
+        return std::any_of(parts_.begin(), parts_.end(), [&](const PredicateMatcher& part) { return part.matchesRow(index, row); });
+    case Test::AttributeContains:
+        return rowAttributeContains(index, row);
+    case Test::AttributeEqual:
+    case Test::AttributeIn:
+    case Test::KeyPath:
+        break;
+    }
+    return matches(index.object(row));
 }
 
-void PredicateMatcher::prefetchTexts(const ManagedObject& object) const {
-    for (int index : attributesRead_) {
-        const QVariant& value = object.attributeValue(index);
-        if (value.metaType().id() != QMetaType::QString) continue;
-        const QString& text = *static_cast<const QString*>(value.constData());
-        // Paths take more than one cache line; the rest of a longer text is rarely read.
-        const char* units = reinterpret_cast<const char*>(text.constData());
-        __builtin_prefetch(units);
-        if (text.size() * 2 > 64) __builtin_prefetch(units + 64);
+std::vector<int> PredicateMatcher::foldableAttributes() const {
+    if (test_ == Test::AttributeContains) {
+        if (needle_->foldedAsciiBytes().empty()) return {};
+        return {attributeIndex_};
     }
+    std::vector<int> attributes;
+    for (const PredicateMatcher& part : parts_)
+        for (int index : part.foldableAttributes())
+            if (std::find(attributes.begin(), attributes.end(), index) == attributes.end()) attributes.push_back(index);
+    return attributes;
 }
 
 bool PredicateMatcher::attributeEquals(const ManagedObject& object) const {
@@ -104,6 +111,22 @@ bool PredicateMatcher::attributeIsIn(const ManagedObject& object) const {
 bool PredicateMatcher::attributeContains(const ManagedObject& object) const {
     const QVariant& value = object.attributeValue(attributeIndex_);
     return value.metaType().id() == QMetaType::QString && needle_->isFoundIn(*static_cast<const QString*>(value.constData()));
+}
+
+// An ASCII text in an ASCII value is found by its lower-cased bytes alone; any other pair
+// is left to the needle, which knows Unicode's folding.
+bool PredicateMatcher::rowAttributeContains(const FoldedTextIndex& index, std::size_t row) const {
+    const FoldedTextColumn* column = needle_->foldedAsciiBytes().empty() ? nullptr : index.column(attributeIndex_);
+    if (!column) return attributeContains(index.object(row));
+    switch (column->rowText(row)) {
+    case FoldedTextColumn::RowText::None:
+        return false;
+    case FoldedTextColumn::RowText::Ascii:
+        return column->asciiRowContains(row, needle_->foldedAsciiBytes());
+    case FoldedTextColumn::RowText::Other:
+        break;
+    }
+    return attributeContains(index.object(row));
 }
 
 }  // namespace platform::objectstore

@@ -3,12 +3,14 @@
 #include "CaseInsensitiveNeedle.h"
 #include "Predicate.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 namespace platform::objectstore {
 
 class EntityDescription;
+class FoldedTextIndex;
 class ManagedObject;
 
 // A predicate made ready to be asked of many objects of one entity, as a fetch does: keys
@@ -20,15 +22,15 @@ public:
     PredicateMatcher(const Predicate& predicate, const EntityDescription& entity);
 
     bool matches(const ManagedObject& object) const;
+    // Answers as matches(index.object(row)), reading the texts of CONTAINS[c] from the
+    // index's columns where it has them.
+    bool matchesRow(const FoldedTextIndex& index, std::size_t row) const;
+    // The attributes whose FoldedTextColumn matchesRow would read: those of CONTAINS[c]
+    // with a plain ASCII text.
+    std::vector<int> foldableAttributes() const;
     // True when every answer comes from the object's own attribute values, read in place and
     // never changed: then several threads may ask at once about objects nobody changes.
     bool readsAttributesOnly() const;
-
-    // Ask memory early for what matches() reads of `object`, so that the waits for many
-    // objects overlap: first its attribute values, then (once those are at hand) the texts
-    // they hold. No effect on answers.
-    void prefetchValues(const ManagedObject& object) const;
-    void prefetchTexts(const ManagedObject& object) const;
 
 private:
     enum class Test { AllOf, AnyOf, AttributeContains, AttributeEqual, AttributeIn, KeyPath };
@@ -36,13 +38,13 @@ private:
     bool attributeEquals(const ManagedObject& object) const;
     bool attributeIsIn(const ManagedObject& object) const;
     bool attributeContains(const ManagedObject& object) const;
+    bool rowAttributeContains(const FoldedTextIndex& index, std::size_t row) const;
 
     Predicate predicate_;
     Test test_ = Test::KeyPath;
     int attributeIndex_ = -1;
     std::optional<CaseInsensitiveNeedle> needle_;
     std::vector<PredicateMatcher> parts_;
-    std::vector<int> attributesRead_;  // by this matcher and its parts, each once
 };
 
 }  // namespace platform::objectstore

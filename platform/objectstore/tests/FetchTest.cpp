@@ -129,6 +129,47 @@ TEST(PredicateTest, AnyAppliesOnlyToComparisons) {
     EXPECT_THROW(Predicate::any(Predicate::andOf({})), std::invalid_argument);
 }
 
+// Whether a search typed further may look among the last one's matches alone: only when
+// each of the old words lies within a new one, on the same key paths, under the same parts
+// (words with characters of two UTF-16 units are not trusted to).
+TEST(PredicateTest, ImpliesOnlyWhatItsShapeProves) {
+    auto contains = [](const char* key, const QString& text) { return Predicate::containsCaseInsensitive(QLatin1String(key), text); };
+    auto words = [&](std::initializer_list<const char*> texts) {
+        std::vector<Predicate> clauses;
+        for (const char* text : texts)
+            clauses.push_back(Predicate::orOf({contains("title", QLatin1String(text)), contains("path", QLatin1String(text))}));
+        return Predicate::andOf(std::move(clauses));
+    };
+    const Predicate playlist = Predicate::any(Predicate::in(QStringLiteral("lists.uniqueId"), {QStringLiteral("1")}));
+    const Predicate otherPlaylist = Predicate::any(Predicate::in(QStringLiteral("lists.uniqueId"), {QStringLiteral("1")}));
+    struct Case {
+        const char* name;
+        Predicate narrower;
+        Predicate wider;
+        bool implies;
+    };
+    const std::vector<Case> cases = {
+        {"longer word", words({"holi"}), words({"hol"}), true},
+        {"word inside", words({"holiday"}), words({"lid"}), true},
+        {"another word", words({"holiday", "r"}), words({"holiday"}), true},
+        {"words swapped", words({"rome", "holiday"}), words({"holiday", "rome"}), true},
+        {"shorter word", words({"hol"}), words({"holi"}), false},
+        {"word removed", words({"holiday"}), words({"holiday", "r"}), false},
+        {"other case", words({"Holi"}), words({"hol"}), false},
+        {"other key", Predicate::orOf({contains("title", QStringLiteral("holi"))}), words({"hol"}), true},
+        {"key added", words({"holi"}), Predicate::orOf({contains("title", QStringLiteral("hol"))}), false},
+        {"same parts", Predicate::andOf({words({"holi"}), playlist}), Predicate::andOf({words({"hol"}), playlist}), true},
+        {"equal but other parts", Predicate::andOf({words({"holi"}), otherPlaylist}), Predicate::andOf({words({"hol"}), playlist}), false},
+        {"part dropped", words({"holi"}), Predicate::andOf({words({"hol"}), playlist}), false},
+        {"empty word", contains("title", QStringLiteral("a")), contains("title", QString()), false},
+        {"half a character", contains("title", QString::fromUtf16(u"\U00010400")), contains("title", QString(QChar(0xDC00))), false},
+        {"a character of two units", contains("title", QString::fromUtf16(u"x\U00010400")), contains("title", QString::fromUtf16(u"\U00010400")), false},
+        {"ANY and not", Predicate::any(Predicate::containsCaseInsensitive(QStringLiteral("lists.title"), QStringLiteral("ab"))),
+         Predicate::containsCaseInsensitive(QStringLiteral("lists.title"), QStringLiteral("a")), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.narrower.implies(c.wider), c.implies) << c.name;
+}
+
 struct HighestCase {
     const char* name;
     std::vector<QVariant> values;
