@@ -398,14 +398,18 @@ StoreSnapshot ObjectContext::lendToSnapshot() {
         auto live = liveByEntity_.find(&entity);
         if (live == liveByEntity_.end()) continue;
         for (const auto& [number, object] : live->second) {
-            StoredObject stored{&entity, number, std::move(object->attributes_), std::vector<std::vector<quint64>>(object->relations_.size())};
+            contents.objects.push_back({&entity, number, std::move(object->attributes_), {}});
+            // The file keeps one side of each relation; the other is derived from it. Lists
+            // are made only for objects that have something to list: one small allocation
+            // per object was most of what a save spent beyond writing.
+            std::vector<std::vector<quint64>>& relations = contents.objects.back().relations;
             for (std::size_t i = 0; i < object->relations_.size(); ++i) {
-                // The file keeps one side of each relation; the other is derived from it.
-                if (!entity.isStoredSide(static_cast<int>(i))) continue;
-                if (const ManagedObject* one = object->relations_[i].one) stored.relations[i].push_back(one->number_);
-                for (const auto& [otherNumber, other] : object->relations_[i].many) stored.relations[i].push_back(otherNumber);
+                const ManagedObject::RelationSlot& slot = object->relations_[i];
+                if (!entity.isStoredSide(static_cast<int>(i)) || (!slot.one && slot.many.empty())) continue;
+                relations.resize(object->relations_.size());
+                if (slot.one) relations[i].push_back(slot.one->number_);
+                for (const auto& [otherNumber, other] : slot.many) relations[i].push_back(otherNumber);
             }
-            contents.objects.push_back(std::move(stored));
         }
     }
     return contents;

@@ -14,7 +14,9 @@ struct StoredObject {
     const EntityDescription* entity = nullptr;
     quint64 number = 0;
     std::vector<QVariant> attributes;             // by attribute index; null when unset
-    std::vector<std::vector<quint64>> relations;  // by relationship index: object numbers
+    // By relationship index: object numbers. Left empty for an object without any (most
+    // objects of a large store), which is read as every relation being empty.
+    std::vector<std::vector<quint64>> relations;
 };
 
 // A whole store. Read from a file, relations are filled on their stored side only

@@ -59,9 +59,11 @@ private:
             document_ += '\t';
             appendField(object.attributes[i], attributes[i].type);
         }
-        for (std::size_t i = 0; i < object.relations.size(); ++i) {
+        const std::size_t relationships = object.entity->relationships().size();
+        for (std::size_t i = 0; i < relationships; ++i) {
             if (!object.entity->isStoredSide(static_cast<int>(i))) continue;
             document_ += '\t';
+            if (i >= object.relations.size()) continue;
             for (std::size_t n = 0; n < object.relations[i].size(); ++n) {
                 if (n > 0) document_ += ' ';
                 appendNumber(object.relations[i][n]);
