@@ -1,7 +1,7 @@
-// Cinebrook's playlist tree over a library of 10,000 items: selecting a folder that holds 200
+// Cinebrook's playlist tree over a library of 100,000 items: selecting a folder that holds 200
 // playlists in 4 nested levels of folders (each item in one playlist), from the selection to
 // the filtered arrangement of the item list, p50 and p95 in ms; beside it, selecting one
-// playlist of 50 items the same way. Each selection starts from the whole library.
+// playlist of 500 items the same way. Each selection starts from the whole library.
 #include "AlertPresenter.h"
 #include "Cinebrook_AppDelegate.h"
 #include "MainInterface.h"
@@ -25,9 +25,9 @@ using platform::objectstore::ObjectContext;
 using platform::objectstore::ObjectRef;
 namespace keys = cinebrook::recordKeys;
 
-constexpr int libraryItems = 10000;
+constexpr int libraryItems = 100000;
 // Folders per folder on each level below the top folder, then playlists per innermost folder:
-// 5 x 5 x 2 folders, 4 playlists each, 200 playlists of 50 items.
+// 5 x 5 x 2 folders, 4 playlists each, 200 playlists of 500 items.
 constexpr int foldersPerLevel[] = {5, 5, 2};
 constexpr int playlistsPerFolder = 4;
 

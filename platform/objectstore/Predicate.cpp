@@ -42,6 +42,12 @@ Predicate Predicate::comparison(Kind kind, const QString& keyPath, QVariant valu
     node->keyPath = keyPath.split(QLatin1Char('.'));
     node->value = std::move(value);
     node->values = std::move(values);
+    const auto isText = [](const QVariant& candidate) { return candidate.metaType().id() == QMetaType::QString; };
+    if (kind == Kind::In && std::all_of(node->values.begin(), node->values.end(), isText)) {
+        node->textValues.emplace();
+        node->textValues->reserve(node->values.size());
+        for (const QVariant& candidate : node->values) node->textValues->insert(*static_cast<const QString*>(candidate.constData()));
+    }
     return Predicate(std::move(node));
 }
 
@@ -98,6 +104,9 @@ bool Predicate::comparisonHolds(const QVariant& value) const {
     case Kind::Equal:
         return valuesEqual(value, node.value);
     case Kind::In:
+        // A text equals a text with the same units and never a value of another kind.
+        if (node.textValues)
+            return value.metaType().id() == QMetaType::QString && node.textValues->contains(*static_cast<const QString*>(value.constData()));
         return std::any_of(node.values.begin(), node.values.end(),
                            [&](const QVariant& candidate) { return valuesEqual(value, candidate); });
     case Kind::Contains:

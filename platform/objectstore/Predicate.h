@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::objectstore {
@@ -52,6 +54,9 @@ private:
         QStringList keyPath;
         QVariant value;
         QVariantList values;
+        // IN over texts alone (a playlist folder's identifiers, hundreds of them) is answered
+        // by one look-up instead of a comparison with each.
+        std::optional<QSet<QString>> textValues;
         std::vector<Predicate> parts;
     };
 

@@ -103,9 +103,7 @@ bool PredicateMatcher::attributeEquals(const ManagedObject& object) const {
 }
 
 bool PredicateMatcher::attributeIsIn(const ManagedObject& object) const {
-    const QVariant& value = object.attributeValue(attributeIndex_);
-    const QVariantList& candidates = predicate_.node_->values;
-    return std::any_of(candidates.begin(), candidates.end(), [&](const QVariant& candidate) { return valuesEqual(value, candidate); });
+    return predicate_.comparisonHolds(object.attributeValue(attributeIndex_));
 }
 
 bool PredicateMatcher::attributeContains(const ManagedObject& object) const {
