@@ -5,6 +5,8 @@
 #include "Cinebrook_AppDelegate.h"
 #include "DialogExtension.h"
 #include "FileAttributeExtension.h"
+#include "ImportWorkerPool.h"
+#include "ImportedFileFacts.h"
 #include "ItemIdentifierCounter.h"
 #include "LogPresenter.h"
 #include "MovieAttributeExtension.h"
@@ -12,6 +14,7 @@
 #include "ProgressPresenter.h"
 #include "RecordKeys.h"
 #include "TBArrayController.h"
+#include "ThumbnailChoice.h"
 #include "ThumbsExtension.h"
 #include "UserDefaultsExtension.h"
 
@@ -44,38 +47,6 @@ QString displayName(const QString& path) { return QFileInfo(path).fileName(); }
 bool isSilentlySkippedName(const QString& name) {
     return name.startsWith(QLatin1Char('.')) || name == QStringLiteral("Icon\r");
 }
-
-// The duration as the movie's time value over its time scale, truncated.
-int wholeSeconds(const MovieFile& movie) {
-    const auto timeValue =
-        static_cast<std::int64_t>(movie.facts().durationSeconds * movieAttributeExtension_::movieTimeScale);
-    return static_cast<int>(timeValue / movieAttributeExtension_::movieTimeScale);
-}
-
-QImage posterImage(MovieFile& movie) {
-    std::string failureReason;
-    const std::optional<platform::movie::MovieFrame> frame = movie.posterFrame(failureReason);
-    if (!frame) return QImage();
-    return QImage(frame->pixels.data(), frame->width, frame->height, static_cast<qsizetype>(frame->stride),
-                  QImage::Format_RGB888)
-        .copy();
-}
-
-// The frame at the chosen second when a time is chosen and the movie lasts that long, else the
-// poster frame.
-QImage thumbnailPicture(MovieFile& movie, int frameType, float frameSec) {
-    if (frameType != 0 && static_cast<float>(wholeSeconds(movie)) >= frameSec)
-        return movieAttributeExtension_::createMovieFrameImageAtTime(movie, frameSec);
-    return posterImage(movie);
-}
-
-QDateTime dateOf(const platform::plist::Value& value) {
-    const platform::plist::Date* date = value.asDate();
-    if (!date) return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date->secondsSince1970 * 1000.0), Qt::UTC);
-}
-
-bool hasPicture(const MovieFile& movie) { return movie.facts().displayWidth > 0 && movie.facts().displayHeight > 0; }
 
 using ObjectSet = std::unordered_set<const platform::objectstore::ManagedObject*>;
 
@@ -276,49 +247,35 @@ bool FileItemManager::isProtectedMovie(const QString& path) const {
 }
 
 std::vector<FileItemManager::ObjectRef> FileItemManager::insertFilelistWithFilePaths(const QStringList& paths) {
-    const int frameType = userDefaultsExtension_::defaultThumbsFrameType();
-    const float frameSec = userDefaultsExtension_::defaultThumbsFrameSec();
+    const ThumbnailChoice thumbnail = ThumbnailChoice::fromDefaults();
     const bool thumbsFolderUsable = thumbsExtension_::checkAndCreateThumbsFolder(nullptr);
     ItemIdentifierCounter counter = ItemIdentifierCounter::forLibraryItems(records_);
     ObjectContext* context = appDelegate_.managedObjectContext();
 
     const int total = static_cast<int>(paths.size());
-    viewProcStatus_.initProcStatus(QStringLiteral("Importing Items"), QString(), 0, total);
-    std::vector<ObjectRef> inserted;
+    // Every path uses up its number, opened or not, so the numbers can be issued before the
+    // work starts and the workers know each thumbnail's file.
+    QStringList uniqueIds;
+    QStringList thumbsPaths;
     for (int index = 0; index < total; ++index) {
-        const QString resolvedPath = fileAttributeExtension_::resolveAliasFileWithPath(paths[index]).value_or(paths[index]);
-        const QString uniqueId = issueUnusedIdentifier(counter);
-        QString title = displayName(resolvedPath);
-        const platform::plist::Dictionary attributes = fileAttributeExtension_::getFileAttribute(resolvedPath);
-        const bool exists = attributes.at("fileExist").toBool();
-        viewProcStatus_.updateProcStatus(index + 1, title);
-
-        const std::unique_ptr<MovieFile> movie = openMovie(resolvedPath);
-        if (!movie || !context) continue;
-        const int playTime = wholeSeconds(*movie);
-        const int width = movie->facts().displayWidth;
-        const int height = movie->facts().displayHeight;
-        const bool hasImage = hasPicture(*movie);
-        if (movie->facts().title && !movie->facts().title->empty()) title = QString::fromStdString(*movie->facts().title);
-        if (thumbsFolderUsable && hasImage)
-            thumbsExtension_::createThumbsImage(thumbnailPicture(*movie, frameType, frameSec), uniqueId, false, nullptr);
-
-        const ObjectRef record = context->insertObject(recordKeys::filelist);
-        record->setValue(recordKeys::filePath, resolvedPath);
-        record->setValue(recordKeys::fileTypeName, exists ? QString::fromStdString(attributes.at("fileTypeName").toString()) : QString());
-        record->setValue(recordKeys::title, title);
-        record->setValue(recordKeys::playTime, playTime);
-        // The store keeps 64 bits, so files of 2 GiB and more keep their true size.
-        record->setValue(recordKeys::fileSize, exists ? QFileInfo(resolvedPath).size() : qint64{0});
-        record->setValue(recordKeys::imageWidth, width);
-        record->setValue(recordKeys::imageHeight, height);
-        record->setValue(recordKeys::hasImage, hasImage);
-        record->setValue(recordKeys::labelColorNo, 0);
-        record->setValue(recordKeys::uniqueId, uniqueId);
-        record->setValue(recordKeys::addDate, QDateTime::currentDateTimeUtc());
-        if (exists) record->setValue(recordKeys::fileDate, dateOf(attributes.at("fileDate")));
-        inserted.push_back(record);
+        uniqueIds.append(issueUnusedIdentifier(counter));
+        thumbsPaths.append(thumbsFolderUsable && context ? thumbsExtension_::getThumbsImagePath(uniqueIds.back()) : QString());
     }
+
+    viewProcStatus_.initProcStatus(QStringLiteral("Importing Items"), QString(), 0, total);
+    std::vector<ImportedFileFacts> gathered(static_cast<std::size_t>(total));
+    std::vector<ObjectRef> inserted;
+    ImportWorkerPool::shared().runInOrder(
+        total,
+        [&](int index) {
+            gathered[static_cast<std::size_t>(index)] =
+                ImportedFileFacts::gather(paths[index], thumbnail, thumbsPaths[index]);
+        },
+        [&](int index) {
+            const ImportedFileFacts& facts = gathered[static_cast<std::size_t>(index)];
+            viewProcStatus_.updateProcStatus(index + 1, facts.shownName);
+            if (facts.opensAsMovie && context) inserted.push_back(insertFilelist(*context, facts, uniqueIds[index]));
+        });
 
     counter.store();
     viewProcStatus_.closeProcStatus(true);
@@ -329,6 +286,27 @@ std::vector<FileItemManager::ObjectRef> FileItemManager::insertFilelistWithFileP
     return inserted;
 }
 
+FileItemManager::ObjectRef FileItemManager::insertFilelist(ObjectContext& context, const ImportedFileFacts& facts,
+                                                           const QString& uniqueId) {
+    const ObjectRef record = context.insertObject(recordKeys::filelist);
+    record->setValue(recordKeys::filePath, facts.resolvedPath);
+    record->setValue(recordKeys::fileTypeName, facts.fileTypeName);
+    record->setValue(recordKeys::title, facts.title);
+    record->setValue(recordKeys::playTime, facts.playTime);
+    record->setValue(recordKeys::fileSize, facts.fileSize);
+    record->setValue(recordKeys::imageWidth, facts.imageWidth);
+    record->setValue(recordKeys::imageHeight, facts.imageHeight);
+    record->setValue(recordKeys::hasImage, facts.hasImage);
+    record->setValue(recordKeys::labelColorNo, 0);
+    record->setValue(recordKeys::uniqueId, uniqueId);
+    record->setValue(recordKeys::addDate, QDateTime::currentDateTimeUtc());
+    if (facts.exists) record->setValue(recordKeys::fileDate, facts.fileDate);
+    return record;
+}
+
+// What one item's new thumbnail came to, told by a worker.
+enum class FileItemManager::ThumbnailOutcome { Written, FileNotFound, NoImage };
+
 void FileItemManager::createItemThumbsImageWithItems(const std::vector<ObjectRef>& items) {
     if (busy_) return;
     const BusyScope busy(busy_);
@@ -337,33 +315,45 @@ void FileItemManager::createItemThumbsImageWithItems(const std::vector<ObjectRef
     logString_.clear();
     const int total = static_cast<int>(items.size());
     viewProcStatus_.initProcStatus(QStringLiteral("Creating Thumbnails"), QString(), 0, total);
-    const int frameType = userDefaultsExtension_::defaultThumbsFrameType();
-    const float frameSec = userDefaultsExtension_::defaultThumbsFrameSec();
-
-    int errorCount = 0;
-    for (int index = 0; index < total; ++index) {
-        const ObjectRef& item = items[static_cast<std::size_t>(index)];
-        viewProcStatus_.updateProcStatus(index + 1, item->stringValue(recordKeys::title));
-        const QString filePath = item->stringValue(recordKeys::filePath);
-        if (fileAttributeExtension_::checkFileExist(filePath) != 1) {
-            ++errorCount;
-            appendLogString(QStringLiteral("File is not found : %1\n").arg(filePath));
-            continue;
-        }
-        const std::unique_ptr<MovieFile> movie = openMovie(filePath);
-        if (!movie || !hasPicture(*movie)) {
-            ++errorCount;
-            appendLogString(QStringLiteral("Can not create image : %1\n").arg(filePath));
-            continue;
-        }
-        thumbsExtension_::createThumbsImage(thumbnailPicture(*movie, frameType, frameSec), item->stringValue(recordKeys::uniqueId),
-                                            false, nullptr);
+    const ThumbnailChoice thumbnail = ThumbnailChoice::fromDefaults();
+    QStringList filePaths;
+    QStringList thumbsPaths;
+    for (const ObjectRef& item : items) {
+        filePaths.append(item->stringValue(recordKeys::filePath));
+        thumbsPaths.append(thumbsExtension_::getThumbsImagePath(item->stringValue(recordKeys::uniqueId)));
     }
+
+    std::vector<ThumbnailOutcome> outcomes(static_cast<std::size_t>(total), ThumbnailOutcome::Written);
+    int errorCount = 0;
+    ImportWorkerPool::shared().runInOrder(
+        total,
+        [&](int index) {
+            outcomes[static_cast<std::size_t>(index)] = makeThumbnail(filePaths[index], thumbnail, thumbsPaths[index]);
+        },
+        [&](int index) {
+            viewProcStatus_.updateProcStatus(index + 1, items[static_cast<std::size_t>(index)]->stringValue(recordKeys::title));
+            const ThumbnailOutcome outcome = outcomes[static_cast<std::size_t>(index)];
+            if (outcome == ThumbnailOutcome::Written) return;
+            ++errorCount;
+            const QString line = outcome == ThumbnailOutcome::FileNotFound ? QStringLiteral("File is not found : %1\n")
+                                                                            : QStringLiteral("Can not create image : %1\n");
+            appendLogString(line.arg(filePaths[index]));
+        });
 
     viewProcStatus_.closeProcStatus(true);
     if (errorCount > 0)
         reportSkippedFiles(QStringLiteral("Can not create some images."), QStringLiteral("Please check error log."),
                            QStringLiteral("Create Error"));
+}
+
+// Any thread. A failed write is not an error of the run, as a failed write at import is not.
+FileItemManager::ThumbnailOutcome FileItemManager::makeThumbnail(const QString& filePath, const ThumbnailChoice& thumbnail,
+                                                                 const QString& thumbsPath) {
+    if (fileAttributeExtension_::checkFileExist(filePath) != 1) return ThumbnailOutcome::FileNotFound;
+    const std::unique_ptr<MovieFile> movie = openMovie(filePath);
+    if (!movie || !ThumbnailChoice::hasPicture(*movie)) return ThumbnailOutcome::NoImage;
+    thumbnail.writeThumbnail(*movie, thumbsPath);
+    return ThumbnailOutcome::Written;
 }
 
 // A thumbnail or chapter folder without a record belongs to an item of a store that was set

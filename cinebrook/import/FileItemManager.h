@@ -16,13 +16,16 @@ class ItemIdentifierCounter;
 class TBArrayController;
 class LogPresenter;
 class ProgressPresenter;
+class ThumbnailChoice;
+struct ImportedFileFacts;
 
 // Turns files and folders into library items: walks the paths (folders recursively, aliases
 // resolved), refuses or questions large imports, skips what cannot or must not be imported
 // with one log line each, makes one "filelist" record with a thumbnail per movie and may link
 // the new items to a playlist. Also renews thumbnails, removes items with their pictures and
-// links or unlinks items and playlists. Runs synchronously on the main thread; the context is
-// never saved here.
+// links or unlinks items and playlists. Each run is synchronous for its caller: the files are
+// opened and the thumbnails made on worker threads, while the records, questions and progress
+// stay on the main thread in file order. The context is never saved here.
 class FileItemManager {
 public:
     using ObjectRef = platform::objectstore::ObjectRef;
@@ -75,6 +78,7 @@ public:
 
 private:
     class BusyScope;
+    enum class ThumbnailOutcome;
     enum class PlaylistChoice { Link, NoLink, Cancel };
 
     void resetImportState();
@@ -88,6 +92,10 @@ private:
     QSet<QString> libraryFilePaths() const;
     QString issueUnusedIdentifier(ItemIdentifierCounter& counter) const;
     void removeFilesOfSavedRemovals();
+    static ObjectRef insertFilelist(platform::objectstore::ObjectContext& context, const ImportedFileFacts& facts,
+                                    const QString& uniqueId);
+    static ThumbnailOutcome makeThumbnail(const QString& filePath, const ThumbnailChoice& thumbnail,
+                                          const QString& thumbsPath);
 
     TBArrayController& records_;
     Cinebrook_AppDelegate& appDelegate_;

@@ -54,8 +54,12 @@ bool createThumbsImage(const QImage& image, const QString& uniqueId, bool isChec
     if (isCheckFolder && !checkAndCreateThumbsFolder(alerts)) return false;
     const QString path = getThumbsImagePath(uniqueId);
     if (path.isEmpty()) return false;
-    const QImage fitted = support::shrunkToFit(image, userDefaultsExtension_::defaultThumbsSize());
-    return imageAttributeExtension_::saveImageAsPng(fitted, path, true);
+    return writeThumbsImageFile(image, path, userDefaultsExtension_::defaultThumbsSize());
+}
+
+bool writeThumbsImageFile(const QImage& image, const QString& thumbsPath, QSize box) {
+    if (image.isNull()) return false;
+    return imageAttributeExtension_::saveImageAsPng(support::shrunkToFit(image, box), thumbsPath, true);
 }
 
 bool removeThumbsImage(const QString& uniqueId) {

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace platform::objectstore {
@@ -35,6 +36,9 @@ bool checkAndCreateThumbsFolder(AlertPresenter* alerts);
 // replacing an older one. A null image or an empty identifier alerts when asked; a failed
 // write answers false without a message.
 bool createThumbsImage(const QImage& image, const QString& uniqueId, bool isCheckFolder, AlertPresenter* alerts);
+// The write itself, with the path and box already resolved on the main thread: safe on any
+// thread (the file appears complete or not at all). False for a null image or a failed write.
+bool writeThumbsImageFile(const QImage& image, const QString& thumbsPath, QSize box);
 
 // True when no thumbnail file remains; a folder standing at the path is left and answers false.
 bool removeThumbsImage(const QString& uniqueId);

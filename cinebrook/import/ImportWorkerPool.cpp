@@ -1,0 +1,118 @@
+#include "ImportWorkerPool.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+
+#include <sched.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace cinebrook {
+
+namespace {
+
+// What the workers and the calling thread share during one run.
+struct RunProgress {
+    explicit RunProgress(int count) : done(static_cast<std::size_t>(count), false) {}
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<bool> done;
+    bool wakePosted = false;  // one queued wake-up at a time, however many jobs finish meanwhile
+    int finishedJobs = 0;
+};
+
+}  // namespace
+
+ImportWorkerPool& ImportWorkerPool::shared() {
+    static ImportWorkerPool pool;
+    return pool;
+}
+
+ImportWorkerPool::ImportWorkerPool() { setThreadCount(availableCores()); }
+
+int ImportWorkerPool::availableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+    return std::max(1, CPU_COUNT(&cores));
+}
+
+void ImportWorkerPool::setThreadCount(int count) {
+    threadCount_ = std::max(0, count);
+    pool_.setMaxThreadCount(std::max(1, threadCount_));
+}
+
+void ImportWorkerPool::runOnCallingThread(int count, const std::function<void(int)>& work,
+                                          const std::function<void(int)>& deliver) {
+    for (int index = 0; index < count; ++index) {
+        work(index);
+        deliver(index);
+    }
+}
+
+void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& work, const std::function<void(int)>& deliver) {
+    if (count <= 0) return;
+    // Without an event loop to wait in (or when asked) the run is the plain loop.
+    if (threadCount_ == 0 || !QCoreApplication::instance()) {
+        runOnCallingThread(count, work, deliver);
+        return;
+    }
+
+    auto progress = std::make_shared<RunProgress>(count);
+    QObject receiver;  // lives on the calling thread: the workers' wake-ups are handled there
+    QEventLoop loop;
+    int next = 0;
+    const auto deliverReady = [&] {
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> held(progress->lock);
+                progress->wakePosted = false;
+                if (next >= count || !progress->done[static_cast<std::size_t>(next)]) break;
+            }
+            deliver(next);
+            ++next;
+        }
+        if (next >= count) loop.quit();
+    };
+
+    for (int index = 0; index < count; ++index) {
+        pool_.start([&, progress, index] {
+            work(index);
+            const std::lock_guard<std::mutex> held(progress->lock);
+            progress->done[static_cast<std::size_t>(index)] = true;
+            ++progress->finishedJobs;
+            // Posted under the lock: once the calling thread has seen the last job done, no
+            // worker touches the receiver any more.
+            if (!progress->wakePosted) {
+                progress->wakePosted = true;
+                QMetaObject::invokeMethod(&receiver, deliverReady, Qt::QueuedConnection);
+            }
+            progress->changed.notify_all();
+        });
+    }
+
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also ends when the application quits in the middle: the rest is delivered
+    // without events, so no record of the run is lost.
+    while (next < count) {
+        {
+            std::unique_lock<std::mutex> held(progress->lock);
+            progress->changed.wait(held, [&] { return progress->done[static_cast<std::size_t>(next)]; });
+        }
+        deliver(next);
+        ++next;
+    }
+    {
+        std::unique_lock<std::mutex> held(progress->lock);
+        progress->changed.wait(held, [&] { return progress->finishedJobs == count; });
+    }
+    // A wake-up posted after the last delivery must not reach a receiver that is gone.
+    QCoreApplication::removePostedEvents(&receiver);
+}
+
+}  // namespace cinebrook
