@@ -3,6 +3,7 @@
 #include "CommandResult.h"
 #include "EventLoopWait.h"
 #include "FileItemManager.h"
+#include "ImportWorkerPool.h"
 #include "ManagedObject.h"
 #include "ProgramSearch.h"
 #include "RecordingLogPresenter.h"
@@ -727,6 +728,114 @@ TEST_F(ImportTest, NewThumbnailsReplaceTheOldAndFailuresAreLogged) {
     EXPECT_EQ(viewProcStatus_.totalCount(), 3);
     EXPECT_EQ(viewProcStatus_.closedAfterDelay(), std::optional<bool>(true));
     EXPECT_EQ(items().size(), 3u);
+}
+
+// Everything of a run a user or the store could tell apart: the records in the order they were
+// made with every attribute and thumbnail, the questions, the progress shown and the log.
+struct RunOutcome {
+    QStringList records;
+    QStringList questions;
+    QStringList progress;
+    QString log;
+    int counter = 0;
+};
+
+class ThreadedImport : public ImportTest {
+protected:
+    void TearDown() override {
+        ImportWorkerPool::shared().setThreadCount(ImportWorkerPool::availableCores());
+        ImportTest::TearDown();
+    }
+
+    // A drop of 60 files: hard links to every kind of fixture (slow and fast to open, titled,
+    // pictureless, cut short), so workers finish out of order, plus one file that is no movie.
+    QStringList placeDrop() {
+        const char* kinds[] = {"clip.mp4", "titled.mkv", "sound-only.m4a", "truncated.mp4", "hundred-seconds.mkv",
+                               "rotated.mp4", "anamorphic.mp4", "clip.webm", "cover-art.mp3", "colour-steps.mp4",
+                               "half-second.mp4", "clip.ts"};
+        const QString folder = placeFolder("drop");
+        QStringList paths;
+        for (int index = 0; index < 60; ++index) {
+            const QString path = QStringLiteral("%1/%2-%3").arg(folder).arg(index, 2, 10, QLatin1Char('0')).arg(kinds[index % 12]);
+            fs::create_hard_link(testMovie(kinds[index % 12]), path.toStdString());
+            paths.append(path);
+        }
+        paths.append(placeText("drop/notes.mp4"));
+        return paths;
+    }
+
+    RunOutcome importWith(int threadCount, const QStringList& paths) {
+        resetLibrary();
+        ImportWorkerPool::shared().setThreadCount(threadCount);
+        prefs::setDefaultBoolValue(true, "optShowAlertAddToPlaylist");
+        const ObjectRef playlist = makePlaylist("Evening", false);
+        const std::size_t alertsBefore = alerts_.shown().size();
+        alerts_.script({1000, 1000, 1000});  // import them all, into the playlist; OK to the skips
+        EXPECT_TRUE(manager_.importItemWithFilePaths(paths, playlist, FileItemManager::targetDroppedOnPlaylist));
+        EXPECT_TRUE(alerts_.allAnswered());
+
+        RunOutcome outcome;
+        for (const ObjectRef& item : items()) outcome.records.append(describe(*item, *playlist));
+        for (std::size_t index = alertsBefore; index < alerts_.shown().size(); ++index)
+            outcome.questions.append(alerts_.shown()[index].messageText + " | " + alerts_.shown()[index].buttonTitles.join(','));
+        outcome.progress = viewProcStatus_.targetNames();
+        outcome.progress.prepend(QStringLiteral("%1 %2/%3").arg(viewProcStatus_.title()).arg(viewProcStatus_.procCount()).arg(viewProcStatus_.totalCount()));
+        outcome.log = manager_.logString();
+        outcome.counter = prefs::defaultIntValue("optUniqueNoForFlist");
+        return outcome;
+    }
+
+    // The counter, the thumbnails and the records of an earlier run go, so the next run starts
+    // from the same library.
+    void resetLibrary() {
+        for (const ObjectRef& item : items()) context()->deleteObject(item);
+        for (const ObjectRef& node : records_.getAllObjects("playlist")) context()->deleteObject(node);
+        context()->processPendingChanges();
+        QDir(storeFolder() + "/thumbs").removeRecursively();
+        prefs::setDefaultIntValue(0, "optUniqueNoForFlist");
+    }
+
+    static QString describe(const platform::objectstore::ManagedObject& item, const platform::objectstore::ManagedObject& playlist) {
+        QStringList fields;
+        for (const char16_t* key : {u"filePath", u"fileTypeName", u"title", u"playTime", u"fileSize", u"imageWidth",
+                                    u"imageHeight", u"hasImage", u"labelColorNo", u"uniqueId", u"fileDate"})
+            fields.append(item.value(key).toString());
+        fields.append(QString::fromLatin1(checksum(thumbsPath(item.stringValue(u"uniqueId"))).toHex()));
+        fields.append(QString::number(item.relatedObjects(u"rlt_playlist").size()));
+        fields.append(QString::number(playlist.relatedObjects(u"rlt_filelist").size()));
+        return fields.join(" | ");
+    }
+};
+
+TEST_F(ThreadedImport, MakesTheRecordsThumbnailsQuestionsAndProgressOfTheSingleThreadedRun) {
+    const QStringList paths = placeDrop();
+    const RunOutcome single = importWith(0, paths);
+    const RunOutcome threaded = importWith(std::max(4, ImportWorkerPool::availableCores()), paths);
+
+    // The no-movie file and the five copies of the movie cut short before its index are skipped
+    // by the walk; the skips make the log the run offers.
+    ASSERT_EQ(single.records.size(), 55);
+    EXPECT_EQ(threaded.records, single.records);
+    EXPECT_EQ(threaded.questions, single.questions);
+    EXPECT_EQ(single.questions.size(), 3);
+    EXPECT_EQ(threaded.progress, single.progress);
+    EXPECT_EQ(threaded.log, single.log);
+    EXPECT_NE(single.log, "");
+    EXPECT_EQ(threaded.counter, single.counter);
+}
+
+// A path that no longer opens when its record is due uses up its number, whichever thread finds out.
+TEST_F(ThreadedImport, AFileThatFailsAtRecordTimeUsesUpItsNumberAsWhenSingleThreaded) {
+    const QStringList paths = {placeMovie("a.mp4", "clip.mp4"), placeText("gone.mp4"), placeMovie("b.mkv", "titled.mkv")};
+    QStringList byThreads[2];
+    for (const int threadCount : {0, 4}) {
+        resetLibrary();
+        ImportWorkerPool::shared().setThreadCount(threadCount);
+        for (const ObjectRef& item : manager_.insertFilelistWithFilePaths(paths))
+            byThreads[threadCount == 0 ? 0 : 1].append(item->stringValue(u"uniqueId") + " " + item->stringValue(u"filePath"));
+    }
+    EXPECT_EQ(byThreads[0], (QStringList{"00000001 " + paths[0], "00000003 " + paths[2]}));
+    EXPECT_EQ(byThreads[1], byThreads[0]);
 }
 
 }  // namespace
