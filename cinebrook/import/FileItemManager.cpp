@@ -164,12 +164,18 @@ QSet<QString> FileItemManager::libraryFilePaths() const {
 
 QStringList FileItemManager::getImportFilePaths(const QStringList& paths, bool& isErr) {
     QSet<QString> checkedPaths = libraryFilePaths();
-    QStringList accepted;
+    std::vector<WalkStep> steps;
     for (const QString& path : paths) {
-        accepted += getTargetFilePaths(path, checkedPaths, isErr);
+        walkTargetPath(path, checkedPaths, isErr, steps);
         if (isErr) break;
     }
-    return accepted;
+    return settleWalk(steps);
+}
+
+QStringList FileItemManager::getTargetFilePaths(const QString& path, QSet<QString>& checkedPaths, bool& isErr) {
+    std::vector<WalkStep> steps;
+    walkTargetPath(path, checkedPaths, isErr, steps);
+    return settleWalk(steps);
 }
 
 void FileItemManager::skip(const QString& lineFormat, const QString& shownPath) {
@@ -185,64 +191,106 @@ bool FileItemManager::countFile(bool& isErr) {
     return false;
 }
 
-QStringList FileItemManager::getTargetFilePaths(const QString& path, QSet<QString>& checkedPaths, bool& isErr) {
+// The walk itself decides everything but whether a file opens as a movie (and is not a
+// protected one): those checks open every file, so they are left as steps for the workers,
+// and the steps are settled in walk order afterwards.
+void FileItemManager::walkTargetPath(const QString& path, QSet<QString>& checkedPaths, bool& isErr, std::vector<WalkStep>& steps) {
+    const auto skipStep = [&steps](const QString& lineFormat, const QString& shownPath) {
+        steps.push_back(WalkStep{QString(), QString(), lineFormat.arg(shownPath)});
+    };
     const std::optional<QString> resolved = fileAttributeExtension_::resolveAliasFileWithPath(path);
     const int found = resolved ? fileAttributeExtension_::checkFileExist(*resolved) : 0;
     const bool isDir = found == 2;
-    if (!isDir && !countFile(isErr)) return {};
+    if (!isDir && !countFile(isErr)) return;
     if (!resolved) {
-        skip(QStringLiteral("Original file is not found : %1\n"), path);
-        return {};
+        skipStep(QStringLiteral("Original file is not found : %1\n"), path);
+        return;
     }
     const QString& resolvedPath = *resolved;
     if (checkedPaths.contains(resolvedPath)) {
-        skip(QStringLiteral("Already imported : %1\n"), path);
-        return {};
+        skipStep(QStringLiteral("Already imported : %1\n"), path);
+        return;
     }
     checkedPaths.insert(resolvedPath);
 
     if (found == 0) {
-        skip(QStringLiteral("File is not found : %1\n"), resolvedPath);
-        return {};
+        skipStep(QStringLiteral("File is not found : %1\n"), resolvedPath);
+        return;
     }
-    if (isSilentlySkippedName(displayName(resolvedPath))) return {};
-    if (!checkAcceptFilePath(resolvedPath, isDir)) {
-        skip(QStringLiteral("Not importable : %1\n"), resolvedPath);
-        return {};
+    if (isSilentlySkippedName(displayName(resolvedPath))) return;
+    if (!isDir) {
+        // A top-level alias keeps its own path; its record resolves it again.
+        steps.push_back(WalkStep{path, resolvedPath, QString()});
+        return;
     }
-    if (!userDefaultsExtension_::defaultBoolValue(QStringLiteral("optImportCopyProtectedVideo")) && isProtectedMovie(resolvedPath)) {
-        skip(QStringLiteral("Copy protected video : %1\n"), resolvedPath);
-        return {};
+    if (!checkAcceptFilePath(resolvedPath, true)) {
+        skipStep(QStringLiteral("Not importable : %1\n"), resolvedPath);
+        return;
     }
-    // A top-level alias keeps its own path; its record resolves it again.
-    if (!isDir) return {path};
-    return folderFilePaths(resolvedPath, checkedPaths, isErr);
+    walkFolder(resolvedPath, checkedPaths, isErr, steps);
 }
 
-QStringList FileItemManager::folderFilePaths(const QString& folder, QSet<QString>& checkedPaths, bool& isErr) {
+void FileItemManager::walkFolder(const QString& folder, QSet<QString>& checkedPaths, bool& isErr, std::vector<WalkStep>& steps) {
     const QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    QStringList accepted;
     for (const QString& name : names) {
         const QString entryPath = QStringLiteral("%1/%2").arg(folder, name);
         const std::optional<QString> entry = fileAttributeExtension_::resolveAliasFileWithPath(entryPath);
         if (entry) {
-            accepted += getTargetFilePaths(*entry, checkedPaths, isErr);
+            walkTargetPath(*entry, checkedPaths, isErr, steps);
         } else if (!isSilentlySkippedName(name)) {
             // A link whose target is gone: counted like any file, and the user learns of it.
-            if (countFile(isErr)) skip(QStringLiteral("File is not found : %1\n"), entryPath);
+            if (countFile(isErr))
+                steps.push_back(WalkStep{QString(), QString(), QStringLiteral("File is not found : %1\n").arg(entryPath)});
         }
         if (isErr) break;
     }
+}
+
+// What the checks that open a walked file found.
+enum class FileItemManager::FileVerdict { Accepted, NotImportable, CopyProtected };
+
+// Any thread.
+FileItemManager::FileVerdict FileItemManager::judgeFile(const QString& resolvedPath, bool importsProtected) const {
+    if (!checkAcceptFilePath(resolvedPath, false)) return FileVerdict::NotImportable;
+    if (!importsProtected && isProtectedMovie(resolvedPath)) return FileVerdict::CopyProtected;
+    return FileVerdict::Accepted;
+}
+
+QStringList FileItemManager::settleWalk(const std::vector<WalkStep>& steps) {
+    const bool importsProtected = userDefaultsExtension_::defaultBoolValue(QStringLiteral("optImportCopyProtectedVideo"));
+    std::vector<FileVerdict> verdicts(steps.size(), FileVerdict::Accepted);
+    QStringList accepted;
+    ImportWorkerPool::shared().runInOrder(
+        static_cast<int>(steps.size()),
+        [&](int index) {
+            const WalkStep& step = steps[static_cast<std::size_t>(index)];
+            if (!step.resolvedPath.isEmpty()) verdicts[static_cast<std::size_t>(index)] = judgeFile(step.resolvedPath, importsProtected);
+        },
+        [&](int index) {
+            const WalkStep& step = steps[static_cast<std::size_t>(index)];
+            if (step.resolvedPath.isEmpty()) {
+                ++invalidCount_;
+                appendLogString(step.skipLine);
+                return;
+            }
+            switch (verdicts[static_cast<std::size_t>(index)]) {
+            case FileVerdict::Accepted: accepted.append(step.acceptedPath); break;
+            case FileVerdict::NotImportable: skip(QStringLiteral("Not importable : %1\n"), step.resolvedPath); break;
+            case FileVerdict::CopyProtected: skip(QStringLiteral("Copy protected video : %1\n"), step.resolvedPath); break;
+            }
+        });
     return accepted;
 }
 
+// Any thread.
 bool FileItemManager::checkAcceptFilePath(const QString& path, bool isDir) const {
     if (QFileInfo(path).suffix().toLower() == u"app") return false;
     return isDir || openMovie(path) != nullptr;
 }
 
-bool FileItemManager::isProtectedMovie(const QString& path) const {
+// Any thread.
+bool FileItemManager::isProtectedMovie(const QString& path) {
     return movieAttributeExtension_::contentTypeOfFile(path) == movieAttributeExtension_::protectedMpeg4ContentType;
 }
 

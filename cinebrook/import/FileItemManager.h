@@ -87,8 +87,20 @@ private:
     void reportSkippedFiles(const QString& message, const QString& informativeText, const QString& logTitle);
     bool countFile(bool& isErr);
     void skip(const QString& lineFormat, const QString& shownPath);
-    QStringList folderFilePaths(const QString& folder, QSet<QString>& checkedPaths, bool& isErr);
-    bool isProtectedMovie(const QString& path) const;
+    // One file or link the walk met, in walk order: a file still to be judged by opening it
+    // (resolvedPath set; acceptedPath is what the import gets when it passes), or a skip already
+    // decided (skipLine).
+    struct WalkStep {
+        QString acceptedPath;
+        QString resolvedPath;
+        QString skipLine;
+    };
+    enum class FileVerdict;
+    void walkTargetPath(const QString& path, QSet<QString>& checkedPaths, bool& isErr, std::vector<WalkStep>& steps);
+    void walkFolder(const QString& folder, QSet<QString>& checkedPaths, bool& isErr, std::vector<WalkStep>& steps);
+    QStringList settleWalk(const std::vector<WalkStep>& steps);
+    FileVerdict judgeFile(const QString& resolvedPath, bool importsProtected) const;
+    static bool isProtectedMovie(const QString& path);
     QSet<QString> libraryFilePaths() const;
     QString issueUnusedIdentifier(ItemIdentifierCounter& counter) const;
     void removeFilesOfSavedRemovals();
