@@ -7,8 +7,8 @@
 // process may use, and single-threaded (everything on the main thread, as before the workers).
 // The whole import also reports how the main thread answers meanwhile (a 5 ms timer on it: the
 // gaps between its ticks, the wait before the first and after the last included) and how far
-// the progress window's count is behind the work (from an item's thumbnail file being written
-// to the progress window showing that item). The program then runs itself again pinned to two
+// the progress window's count is behind the work (from the n-th thumbnail being moved into
+// place to the window first showing a count of n). The program then runs itself again pinned to two
 // cores with taskset, and each process ends with its figures beside their floors.
 
 #include "AlertPresenter.h"
@@ -91,7 +91,7 @@ class TimedProgressWindow : public cinebrook::ViewProcStatus {
 public:
     void updateProcStatus(int procCount, const QString& targetName) override {
         cinebrook::ViewProcStatus::updateProcStatus(procCount, targetName);
-        shownAt_[procCount] = Clock::now();
+        shownAt_.emplace(procCount, Clock::now());  // the first time each count was shown
     }
     std::map<int, Clock::time_point>& shownAt() { return shownAt_; }
 
@@ -213,24 +213,30 @@ private:
     std::vector<double> gaps_;
 };
 
-Clock::time_point modificationTime(const QString& path) {
+// When the thumbnail was moved into place, the last step of its file's work: the rename sets
+// the file's change time (its modification time is older, from before the write was synced).
+Clock::time_point renameTime(const QString& path) {
     struct stat status {};
     if (::stat(path.toLocal8Bit().constData(), &status) != 0) return {};
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(status.st_mtim.tv_sec) +
-                                                                          std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(status.st_ctim.tv_sec) +
+                                                                          std::chrono::nanoseconds(status.st_ctim.tv_nsec)));
 }
 
-// For each imported file, from its thumbnail being written to the progress window showing it.
-void collectProgressLags(Library& library, const QStringList& paths, std::vector<double>& lagsMs) {
-    QHash<QString, QString> uniqueIdByPath;
-    for (const auto& item : library.newItems()) uniqueIdByPath.insert(item->stringValue(u"filePath"), item->stringValue(u"uniqueId"));
+// How far the count was behind the work: for the n-th thumbnail moved into place (in time
+// order), from then until the progress window first showed a count of n or more.
+void collectProgressLags(Library& library, std::vector<double>& lagsMs) {
+    std::vector<Clock::time_point> written;
+    for (const auto& item : library.newItems()) {
+        const Clock::time_point at = renameTime(cinebrook::thumbsExtension_::getThumbsImagePath(item->stringValue(u"uniqueId")));
+        if (at == Clock::time_point{}) throw std::runtime_error("thumbnail missing");
+        written.push_back(at);
+    }
+    std::sort(written.begin(), written.end());
     const auto& shownAt = library.progressWindow().shownAt();
-    for (int index = 0; index < paths.size(); ++index) {
-        const auto shown = shownAt.find(index + 1);
-        const Clock::time_point written =
-            modificationTime(cinebrook::thumbsExtension_::getThumbsImagePath(uniqueIdByPath.value(paths[index])));
-        if (shown == shownAt.end() || written == Clock::time_point{}) throw std::runtime_error("no progress or thumbnail");
-        lagsMs.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(shown->second - written).count()));
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const auto shown = shownAt.lower_bound(static_cast<int>(index + 1));
+        if (shown == shownAt.end()) throw std::runtime_error("count never shown");
+        lagsMs.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(shown->second - written[index]).count()));
     }
 }
 
@@ -250,7 +256,7 @@ void BM_ImportWhole(benchmark::State& state) {
         state.PauseTiming();
         ticks.stop();
         if (library->newItems().size() != static_cast<std::size_t>(filesPerImport)) throw std::runtime_error("items missing");
-        collectProgressLags(*library, paths, lagsMs);
+        collectProgressLags(*library, lagsMs);
         library.reset();
         state.ResumeTiming();
     }

@@ -321,8 +321,10 @@ std::vector<FileItemManager::ObjectRef> FileItemManager::insertFilelistWithFileP
         },
         [&](int index) {
             const ImportedFileFacts& facts = gathered[static_cast<std::size_t>(index)];
-            viewProcStatus_.updateProcStatus(index + 1, facts.shownName);
             if (facts.opensAsMovie && context) inserted.push_back(insertFilelist(*context, facts, uniqueIds[index]));
+        },
+        [&](int finishedCount, int lastFinished) {
+            viewProcStatus_.updateProcStatus(finishedCount, gathered[static_cast<std::size_t>(lastFinished)].shownName);
         });
 
     counter.store();
@@ -366,7 +368,9 @@ void FileItemManager::createItemThumbsImageWithItems(const std::vector<ObjectRef
     const ThumbnailChoice thumbnail = ThumbnailChoice::fromDefaults();
     QStringList filePaths;
     QStringList thumbsPaths;
+    QStringList titles;
     for (const ObjectRef& item : items) {
+        titles.append(item->stringValue(recordKeys::title));
         filePaths.append(item->stringValue(recordKeys::filePath));
         thumbsPaths.append(thumbsExtension_::getThumbsImagePath(item->stringValue(recordKeys::uniqueId)));
     }
@@ -379,13 +383,15 @@ void FileItemManager::createItemThumbsImageWithItems(const std::vector<ObjectRef
             outcomes[static_cast<std::size_t>(index)] = makeThumbnail(filePaths[index], thumbnail, thumbsPaths[index]);
         },
         [&](int index) {
-            viewProcStatus_.updateProcStatus(index + 1, items[static_cast<std::size_t>(index)]->stringValue(recordKeys::title));
             const ThumbnailOutcome outcome = outcomes[static_cast<std::size_t>(index)];
             if (outcome == ThumbnailOutcome::Written) return;
             ++errorCount;
             const QString line = outcome == ThumbnailOutcome::FileNotFound ? QStringLiteral("File is not found : %1\n")
                                                                             : QStringLiteral("Can not create image : %1\n");
             appendLogString(line.arg(filePaths[index]));
+        },
+        [&](int finishedCount, int lastFinished) {
+            viewProcStatus_.updateProcStatus(finishedCount, titles[lastFinished]);
         });
 
     viewProcStatus_.closeProcStatus(true);

@@ -17,13 +17,14 @@ namespace {
 
 // What the workers and the calling thread share during one run.
 struct RunProgress {
-    explicit RunProgress(int count) : done(static_cast<std::size_t>(count), false) {}
+    explicit RunProgress(int count) : done(static_cast<std::size_t>(count), false) { finishOrder.reserve(static_cast<std::size_t>(count)); }
 
     std::mutex lock;
     std::condition_variable changed;
     std::vector<bool> done;
     bool wakePosted = false;  // one queued wake-up at a time, however many jobs finish meanwhile
     int finishedJobs = 0;
+    std::vector<int> finishOrder;
 };
 
 }  // namespace
@@ -48,18 +49,20 @@ void ImportWorkerPool::setThreadCount(int count) {
 }
 
 void ImportWorkerPool::runOnCallingThread(int count, const std::function<void(int)>& work,
-                                          const std::function<void(int)>& deliver) {
+                                          const std::function<void(int)>& deliver, const Progressed& progressed) {
     for (int index = 0; index < count; ++index) {
         work(index);
+        if (progressed) progressed(index + 1, index);
         deliver(index);
     }
 }
 
-void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& work, const std::function<void(int)>& deliver) {
+void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& work, const std::function<void(int)>& deliver,
+                                  const Progressed& progressed) {
     if (count <= 0) return;
     // Without an event loop to wait in (or when asked) the run is the plain loop.
     if (threadCount_ == 0 || !QCoreApplication::instance()) {
-        runOnCallingThread(count, work, deliver);
+        runOnCallingThread(count, work, deliver, progressed);
         return;
     }
 
@@ -67,7 +70,18 @@ void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& wor
     QObject receiver;  // lives on the calling thread: the workers' wake-ups are handled there
     QEventLoop loop;
     int next = 0;
+    int reportedFinished = 0;
+    const auto reportProgress = [&] {
+        if (!progressed) return;
+        std::vector<int> newlyFinished;
+        {
+            const std::lock_guard<std::mutex> held(progress->lock);
+            newlyFinished.assign(progress->finishOrder.begin() + reportedFinished, progress->finishOrder.end());
+        }
+        for (const int index : newlyFinished) progressed(++reportedFinished, index);
+    };
     const auto deliverReady = [&] {
+        reportProgress();
         for (;;) {
             {
                 const std::lock_guard<std::mutex> held(progress->lock);
@@ -86,6 +100,7 @@ void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& wor
             const std::lock_guard<std::mutex> held(progress->lock);
             progress->done[static_cast<std::size_t>(index)] = true;
             ++progress->finishedJobs;
+            progress->finishOrder.push_back(index);
             // Posted under the lock: once the calling thread has seen the last job done, no
             // worker touches the receiver any more.
             if (!progress->wakePosted) {
@@ -99,11 +114,13 @@ void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& wor
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     // The loop also ends when the application quits in the middle: the rest is delivered
     // without events, so no record of the run is lost.
+    reportProgress();
     while (next < count) {
         {
             std::unique_lock<std::mutex> held(progress->lock);
             progress->changed.wait(held, [&] { return progress->done[static_cast<std::size_t>(next)]; });
         }
+        reportProgress();
         deliver(next);
         ++next;
     }

@@ -26,15 +26,22 @@ public:
     // threaded one is compared with.
     void setThreadCount(int count);
 
+    // Told on the calling thread of every job as it finishes, in the order they finish, with how
+    // many have finished so far: a progress display follows the work itself, not the ordered
+    // deliveries that may wait for one slow file.
+    using Progressed = std::function<void(int finishedCount, int lastFinishedIndex)>;
+
     // Runs work(index) for every index below count on the workers, and deliver(index) on the
     // calling thread in index order, each as soon as its work and all before it are done. While
     // it waits the calling thread handles its events but no user input: windows repaint and
     // timers fire, yet no command starts in the middle of the run. work must touch nothing the
     // calling thread uses.
-    void runInOrder(int count, const std::function<void(int)>& work, const std::function<void(int)>& deliver);
+    void runInOrder(int count, const std::function<void(int)>& work, const std::function<void(int)>& deliver,
+                    const Progressed& progressed = {});
 
 private:
-    void runOnCallingThread(int count, const std::function<void(int)>& work, const std::function<void(int)>& deliver);
+    void runOnCallingThread(int count, const std::function<void(int)>& work, const std::function<void(int)>& deliver,
+                            const Progressed& progressed);
 
     QThreadPool pool_;
     int threadCount_ = 1;

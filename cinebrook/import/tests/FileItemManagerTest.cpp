@@ -735,7 +735,8 @@ TEST_F(ImportTest, NewThumbnailsReplaceTheOldAndFailuresAreLogged) {
 struct RunOutcome {
     QStringList records;
     QStringList questions;
-    QStringList progress;
+    QString progress;  // the title and the last count shown of the total
+    QStringList namesShown;
     QString log;
     int counter = 0;
 };
@@ -778,8 +779,8 @@ protected:
         for (const ObjectRef& item : items()) outcome.records.append(describe(*item, *playlist));
         for (std::size_t index = alertsBefore; index < alerts_.shown().size(); ++index)
             outcome.questions.append(alerts_.shown()[index].messageText + " | " + alerts_.shown()[index].buttonTitles.join(','));
-        outcome.progress = viewProcStatus_.targetNames();
-        outcome.progress.prepend(QStringLiteral("%1 %2/%3").arg(viewProcStatus_.title()).arg(viewProcStatus_.procCount()).arg(viewProcStatus_.totalCount()));
+        outcome.progress = QStringLiteral("%1 %2/%3").arg(viewProcStatus_.title()).arg(viewProcStatus_.procCount()).arg(viewProcStatus_.totalCount());
+        outcome.namesShown = viewProcStatus_.targetNames();
         outcome.log = manager_.logString();
         outcome.counter = prefs::defaultIntValue("optUniqueNoForFlist");
         return outcome;
@@ -819,6 +820,10 @@ TEST_F(ThreadedImport, MakesTheRecordsThumbnailsQuestionsAndProgressOfTheSingleT
     EXPECT_EQ(threaded.questions, single.questions);
     EXPECT_EQ(single.questions.size(), 3);
     EXPECT_EQ(threaded.progress, single.progress);
+    EXPECT_EQ(single.progress, "Importing Items 55/55");
+    // The count follows the files as the workers finish them: every file is shown once, in the
+    // order the work ends.
+    EXPECT_EQ(sorted(threaded.namesShown), sorted(single.namesShown));
     EXPECT_EQ(threaded.log, single.log);
     EXPECT_NE(single.log, "");
     EXPECT_EQ(threaded.counter, single.counter);
