@@ -9,7 +9,8 @@
 namespace cinebrook {
 
 // Existence and kind checks, aliases (symbolic links here), folder creation and the
-// attributes of a file. Absence is reported as a code, never thrown. Main thread only.
+// attributes of a file. Absence is reported as a code, never thrown. The file system is the
+// only state touched, so the import's workers use these too.
 namespace fileAttributeExtension_ {
 
 // Links followed in a chain before resolving gives up, so a loop of links ends.

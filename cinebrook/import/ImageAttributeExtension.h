@@ -6,7 +6,8 @@
 
 namespace cinebrook {
 
-// Image utilities of the thumbnail and chapter stores. Main thread only.
+// Image utilities of the thumbnail and chapter stores. They touch only their arguments and the
+// file named, so the import's workers use them too.
 namespace imageAttributeExtension_ {
 
 // The size of an image of imageSize fitted into frameSize: both sides scaled by the box side

@@ -10,7 +10,8 @@ class MovieFile;
 namespace cinebrook {
 
 // Frame images of a movie and the notifications that bracket an operation on the movie
-// being played. Main thread only.
+// being played. The notification is for the main thread; the rest touches only the movie and
+// file it is given, so the import's workers use it too.
 namespace movieAttributeExtension_ {
 
 // Movie times are counted in units of 1/600 s, the scale the wanted time is computed in.

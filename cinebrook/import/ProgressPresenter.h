@@ -5,8 +5,9 @@
 namespace cinebrook {
 
 // Shows how far a long operation has got: a title and a total, then "n of total" with the
-// name of the item at hand, then the end. The operations run on the main thread, so a
-// presenter shows each step at once. The program shows the progress window; tests record.
+// name of the item at hand, then the end. Every step is reported on the main thread (an
+// import's files are worked on by workers, each reported as it is done), so a presenter shows
+// each step at once. The program shows the progress window; tests record.
 class ProgressPresenter {
 public:
     virtual ~ProgressPresenter() = default;

@@ -15,7 +15,8 @@ class AlertPresenter;
 
 // The thumbnail store: one interlaced PNG per library item, named after its identifier, in the
 // folder "thumbs" of the store folder. A thumbnail exists exactly when its file does. Only
-// identifiers of digits name files (anything else gives the empty path). Main thread only.
+// identifiers of digits name files (anything else gives the empty path). Main thread only,
+// but for writeThumbsImageFile: the paths and sizes come from the preferences.
 // Operations that may alert take the presenter to use; null means no alert.
 namespace thumbsExtension_ {
 
