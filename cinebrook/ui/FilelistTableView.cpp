@@ -10,6 +10,7 @@
 #include "RoundImageCell.h"
 #include "TableColumnExtension.h"
 #include "TableColumnManager.h"
+#include "ThumbnailDecodeCache.h"
 #include "UserDefaultsExtension.h"
 #include "UserDefaultsWindowState.h"
 
@@ -72,6 +73,8 @@ void FilelistTableView::awakeFromNib(QSlider* sliderRowHeight) {
         connect(sliderRowHeight, &QSlider::valueChanged, this, [this](int value) { changeRowHeight(static_cast<float>(value)); });
 
     setItemDelegateForColumn(FilelistTableModel::columnOf(QStringLiteral("image")), new RoundImageCell(this));
+    // The picture cells draw a placeholder until their thumbnail is decoded.
+    connect(&ThumbnailDecodeCache::shared(), &ThumbnailDecodeCache::pictureArrived, viewport(), qOverload<>(&QWidget::update));
     setItemDelegateForColumn(FilelistTableModel::columnOf(QStringLiteral("description")), new ItemDescTextCell(this));
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit playItemRequested();

@@ -2,7 +2,8 @@
 
 #include "ItemRoles.h"
 #include "RoundThumbnail.h"
-#include "ThumbsExtension.h"
+#include "ThumbnailDecodeCache.h"
+#include "UserDefaultsExtension.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,10 +24,13 @@ void RoundImageCell::paint(QPainter* painter, const QStyleOptionViewItem& option
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
 
     const QVariant thumbsPath = index.data(itemRoles::thumbsPathRole);
-    if (thumbsPath.isValid())
-        roundThumbnail_::draw(*painter, option.rect,
-                              roundThumbnail_::naturalPixmap(thumbsExtension_::getThumbsImage(thumbsPath.toString(), false)),
-                              index.data(itemRoles::fileMissingRole).toBool(), roundThumbnail_::tableBadgeWidthMargin);
+    if (thumbsPath.isValid()) {
+        const std::optional<QIcon> thumbnail = ThumbnailDecodeCache::shared().icon(thumbsPath.toString());
+        const QPixmap picture = thumbnail ? roundThumbnail_::naturalPixmap(*thumbnail)
+                                          : ThumbnailDecodeCache::placeholder(userDefaultsExtension_::defaultThumbsSize());
+        roundThumbnail_::draw(*painter, option.rect, picture, index.data(itemRoles::fileMissingRole).toBool(),
+                              roundThumbnail_::tableBadgeWidthMargin);
+    }
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "CellAttributeExtension.h"
 #include "ItemToolTip.h"
+#include "ThumbnailDecodeCache.h"
 
 #include <QFontMetricsF>
 #include <QIcon>
@@ -40,11 +41,17 @@ MatrixCell::MatrixCell(int itemIndex, bool isEnabled, bool isExist)
 MatrixCell::~MatrixCell() = default;
 
 const QPixmap& MatrixCell::image() {
-    if (!imageRead_) {
-        imageRead_ = true;
-        const QIcon icon = itemImage();
-        if (!icon.isNull()) image_ = icon.pixmap(naturalSizeBound);
+    if (imageArrived_) return image_;
+    imageAsked_ = true;
+    const std::optional<QIcon> icon = itemImageIfReady();
+    if (!icon) {
+        if (placeholder_.isNull()) placeholder_ = ThumbnailDecodeCache::placeholder(placeholderSize());
+        return placeholder_;
     }
+    imageArrived_ = true;
+    placeholder_ = QPixmap();
+    rounded_ = QPixmap();  // it was cut from the placeholder
+    if (!icon->isNull()) image_ = icon->pixmap(naturalSizeBound);
     return image_;
 }
 
@@ -63,7 +70,8 @@ const QPixmap& MatrixCell::roundedImage(QSizeF imageSize, QSizeF rectSize, qreal
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipPath(cells::setRoundPathForRect(QRectF(QPointF(0, 0), rectSize), imageCornerRadius));
-        painter.drawPixmap(QRectF(QPointF(0, 0), imageSize), image_, QRectF(image_.rect()));
+        const QPixmap& picture = image();
+        painter.drawPixmap(QRectF(QPointF(0, 0), imageSize), picture, QRectF(picture.rect()));
     }
     rounded_ = QPixmap::fromImage(std::move(cut));
     roundedImageSize_ = imageSize;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
 
 #include <optional>
 
-class QIcon;
 class QPainter;
 
 namespace cinebrook {
@@ -16,8 +16,9 @@ namespace cinebrook {
 // label colour) and the play time, in the grid's coordinates (y grows downwards). The members
 // of the family say where their box lies, what they draw of an item and where its picture comes
 // from; this class lays out and draws. A blank cell (no item, index -1, not enabled) draws
-// nothing. The picture is read at the cell's first drawing and kept for the cell's life, so a
-// page rebuilt with new cells shows changed pictures. Main thread only.
+// nothing. The picture is asked for at the cell's first drawing and kept for the cell's life
+// once it came, so a page rebuilt with new cells shows changed pictures; until it comes, a
+// placeholder of the member's placeholder size stands in. Main thread only.
 class MatrixCell {
 public:
     // Margins inside the box: the picture is fitted into the box less twice these; the text
@@ -63,11 +64,13 @@ public:
 
     // Whether the cell shows an item: enabled and holding a record that still exists.
     bool drawsItem() const { return isEnabled_ && hasItem(); }
-    // The layout for the frame; reads the picture when it has not been read yet. Nothing when
+    // The layout for the frame; asks for the picture when it has not come yet. Nothing when
     // the cell draws nothing.
     std::optional<Layout> layout(const QRectF& cellFrame);
     void drawInterior(QPainter& painter, const QRectF& cellFrame);
-    bool hasReadImage() const { return imageRead_; }
+    // Whether the picture was asked for; whether it came (else the placeholder is drawn).
+    bool hasReadImage() const { return imageAsked_; }
+    bool hasImage() const { return imageArrived_; }
 
 protected:
     // What a member draws of its item.
@@ -89,6 +92,10 @@ protected:
     virtual QRectF boxRect(const QRectF& cellFrame) const = 0;
     virtual ItemFacts itemFacts() const = 0;
     virtual QIcon itemImage() const = 0;
+    // The picture when it can be had without waiting; members that decode elsewhere answer
+    // nothing until it is ready and give the size of the stand-in to draw meanwhile.
+    virtual std::optional<QIcon> itemImageIfReady() const { return itemImage(); }
+    virtual QSize placeholderSize() const { return {}; }
     virtual Look look() const = 0;
 
     // A sound-only item: a play time and no picture track.
@@ -105,8 +112,10 @@ private:
     bool isEnabled_;
     bool isSelected_ = false;
     QString toolTip_;
-    bool imageRead_ = false;
+    bool imageAsked_ = false;
+    bool imageArrived_ = false;
     QPixmap image_;
+    QPixmap placeholder_;
     QPixmap rounded_;  // the picture as last drawn: fitted, cut to its rounded rectangle
     QSizeF roundedImageSize_;
 };

@@ -1,6 +1,7 @@
 #include "MatrixView.h"
 
 #include "ItemToolTip.h"
+#include "ThumbnailDecodeCache.h"
 
 #include <QAbstractScrollArea>
 #include <QHelpEvent>
@@ -18,6 +19,8 @@ namespace cinebrook {
 MatrixView::MatrixView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     watchContainer();
+    // Cells draw a placeholder until their thumbnail is decoded; Qt clips this to what is in view.
+    connect(&ThumbnailDecodeCache::shared(), &ThumbnailDecodeCache::pictureArrived, this, qOverload<>(&QWidget::update));
 }
 
 MatrixView::~MatrixView() {

@@ -1,9 +1,16 @@
 #include "RecordMatrixCell.h"
 
+#include "ImageAttributeExtension.h"
+#include "PictureFolderSupport.h"
 #include "RecordKeys.h"
+#include "ThumbnailDecodeCache.h"
+#include "UserDefaultsExtension.h"
 #include "ThumbsExtension.h"
 
 #include <QIcon>
+
+#include <algorithm>
+#include <cmath>
 
 namespace cinebrook {
 
@@ -20,6 +27,22 @@ MatrixCell::ItemFacts RecordMatrixCell::itemFacts() const {
 QIcon RecordMatrixCell::itemImage() const {
     const QString thumbsPath = thumbsExtension_::getThumbsImagePath(itemObject_->stringValue(recordKeys::uniqueId));
     return thumbsExtension_::getThumbsImage(thumbsPath, isSound(itemFacts()));
+}
+
+std::optional<QIcon> RecordMatrixCell::itemImageIfReady() const {
+    const QString thumbsPath = thumbsExtension_::getThumbsImagePath(itemObject_->stringValue(recordKeys::uniqueId));
+    return ThumbnailDecodeCache::shared().icon(pictureFolderSupport::imageFileOrPlaceholder(thumbsPath, isSound(itemFacts())));
+}
+
+QSize RecordMatrixCell::placeholderSize() const {
+    const QSize box = userDefaultsExtension_::defaultThumbsSize();
+    const QSize picture(static_cast<int>(itemObject_->integerValue(recordKeys::imageWidth)),
+                        static_cast<int>(itemObject_->integerValue(recordKeys::imageHeight)));
+    if (picture.isEmpty()) return box;
+    if (picture.width() <= box.width() && picture.height() <= box.height()) return picture;
+    // Rounded as the thumbnail's own shrinking rounds, so the picture lands where this stood.
+    const QSizeF fitted = imageAttributeExtension_::setScaledImageSize(picture, QSizeF(box));
+    return {std::max(1, static_cast<int>(std::lround(fitted.width()))), std::max(1, static_cast<int>(std::lround(fitted.height())))};
 }
 
 }  // namespace cinebrook

@@ -1,8 +1,14 @@
 #include "CatalogueTestSupport.h"
 #include "CellPainting.h"
+#include "DecodedThumbnails.h"
 #include "ItemRoles.h"
 #include "RoundImageCell.h"
+#include "RoundThumbnail.h"
+#include "ThumbsExtension.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +26,7 @@ protected:
         image.fill(Qt::blue);
         const QString path = folder_.filePath(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height()));
         EXPECT_TRUE(image.save(path));
+        EXPECT_TRUE(thumbnailDecoded(path));
         return path;
     }
 
@@ -109,6 +116,72 @@ TEST_F(RoundImageCellTest, NothingIsDrawnOutsideTheCell) {
         EXPECT_GT(countPixels(picture, cellRect, isBlue), 0);
         EXPECT_EQ(countMarkedOutside(picture, cellRect), 0);
     }
+}
+
+// What the cell drew when it read the thumbnail itself at each paint.
+QImage paintedByReadingOnTheSpot(const QString& path, const QRect& cellRect, const QSize& pictureSize) {
+    QImage picture(pictureSize, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    roundThumbnail_::draw(painter, cellRect, roundThumbnail_::naturalPixmap(thumbsExtension_::getThumbsImage(path, false)), false,
+                          roundThumbnail_::tableBadgeWidthMargin);
+    return picture;
+}
+
+bool isPlaceholderGrey(QRgb pixel) { return qRed(pixel) == 0x80 && qGreen(pixel) == 0x80 && qBlue(pixel) == 0x80; }
+
+struct ArrivalCase {
+    const char* what;
+    QByteArray contents;  // none: a solid blue 320 x 240 picture
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* out) { *out << c.what; }
+
+class RoundImageArrivalTest : public RoundImageCellTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(RoundImageArrivalTest, APlaceholderAtOnceThenWhatReadingTheFileOnTheSpotDrew) {
+    const QString path = folder_.filePath(QStringLiteral("thumbnail.png"));
+    if (GetParam().contents.isNull()) {
+        QImage image(QSize(320, 240), QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        ASSERT_TRUE(image.save(path));
+    } else {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().contents);
+    }
+    row_.setData(path, itemRoles::thumbsPathRole);
+    const QRect cellRect(10, 20, 64, 64);
+    const QImage first = row_.paint(cell_, QSize(100, 100), cellRect);
+    EXPECT_GT(countPixels(first, cellRect, isPlaceholderGrey), 0);
+    EXPECT_EQ(countPixels(first, cellRect, isBlue), 0);
+
+    ASSERT_TRUE(thumbnailsDecoded());
+    EXPECT_EQ(row_.paint(cell_, QSize(100, 100), cellRect), paintedByReadingOnTheSpot(path, cellRect, QSize(100, 100)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoundImageArrivalTest,
+                         ::testing::Values(ArrivalCase{"a picture", QByteArray()},
+                                           ArrivalCase{"not a picture", QByteArray("not a PNG at all")}));
+
+TEST_F(RoundImageCellTest, ANewFileTimeGivesTheNewPicture) {
+    const QString path = thumbnailOfSize({320, 240});
+    row_.setData(path, itemRoles::thumbsPathRole);
+    const QRect cellRect(10, 20, 64, 64);
+    EXPECT_GT(countPixels(row_.paint(cell_, QSize(100, 100), cellRect), cellRect, isBlue), 0);
+
+    QImage red(QSize(320, 240), QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    row_.paint(cell_, QSize(100, 100), cellRect);
+    ASSERT_TRUE(thumbnailsDecoded());
+    const QImage after = row_.paint(cell_, QSize(100, 100), cellRect);
+    EXPECT_EQ(countPixels(after, cellRect, isBlue), 0);
+    EXPECT_GT(countPixels(after, cellRect, isRedMark), 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "LibraryGridTestSupport.h"
 
 #include "ChapterMatrixCell.h"
+#include "DecodedThumbnails.h"
 #include "GalleryMatrixCell.h"
 #include "RecordKeys.h"
 #include "ThumbsExtension.h"
 #include "ThumbsMatrixCell.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QPainter>
 
@@ -57,15 +59,20 @@ int colourDistance(const QColor& a, const QColor& b) {
 // Cells over imported fixture movies, painted on the grid's dark ground; the default cell
 // size 125 in a frame of 136 x 125 as in a grid of 700 points.
 class MatrixCellTest : public LibraryGridTest {
-protected:
+public:
     static constexpr QRectF frame{20, 10, 136, 125};
+
+protected:
 
     void SetUp() override {
         LibraryGridTest::SetUp();
         importCopies(1, "clip.mp4");
     }
     ObjectRef clip() { return arranged().front(); }
+    // The cell as drawn once its picture has come.
     static QImage paint(MatrixCell& cell, const QSize& size = QSize(180, 150)) {
+        cell.layout(frame);
+        EXPECT_TRUE(thumbnailsDecoded());
         QImage image(size, QImage::Format_RGB32);
         image.fill(ground);
         QPainter painter(&image);
@@ -76,7 +83,9 @@ protected:
     void writeThumbnail(const ObjectRef& record, QSize size, const QColor& colour = QColor(0, 160, 0)) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(colour);
-        ASSERT_TRUE(picture.save(thumbsExtension_::getThumbsImagePath(record->stringValue(recordKeys::uniqueId)), "PNG"));
+        const QString path = thumbsExtension_::getThumbsImagePath(record->stringValue(recordKeys::uniqueId));
+        ASSERT_TRUE(picture.save(path, "PNG"));
+        ASSERT_TRUE(thumbnailDecoded(path));
     }
 };
 
@@ -257,6 +266,91 @@ TEST_F(MatrixCellTest, AChapterCellOfASoundOnlyItemShowsTheSoundPictureAndItsTim
     const QRectF shadowStrip(layout->imageRect->right() + 1, layout->imageRect->top() + 10, 3, 30);
     EXPECT_EQ(count(image, shadowStrip, isBlack), 0);
 }
+
+// A grid cell as it was before thumbnails were decoded by workers: the file read on the spot.
+class ReadOnTheSpotCell : public ThumbsMatrixCell {
+public:
+    using ThumbsMatrixCell::ThumbsMatrixCell;
+
+protected:
+    std::optional<QIcon> itemImageIfReady() const override { return itemImage(); }
+};
+
+QImage paintAtOnce(MatrixCell& cell) {
+    QImage image(QSize(180, 150), QImage::Format_RGB32);
+    image.fill(ground);
+    QPainter painter(&image);
+    cell.drawInterior(painter, MatrixCellTest::frame);
+    return image;
+}
+
+bool isPlaceholderGrey(QRgb pixel) { return qRed(pixel) == 0x80 && qGreen(pixel) == 0x80 && qBlue(pixel) == 0x80; }
+
+TEST_F(MatrixCellTest, APlaceholderIsDrawnAtOnceThenExactlyTheDecodedThumbnail) {
+    writeThumbnail(clip(), QSize(320, 180), Qt::magenta);
+    // A new version of the file, not yet decoded: the cache keys pictures by file time too.
+    const QString path = thumbsExtension_::getThumbsImagePath(clip()->stringValue(recordKeys::uniqueId));
+    QImage picture(QSize(320, 180), QImage::Format_RGB32);
+    picture.fill(QColor(0, 160, 0));
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+
+    ThumbsMatrixCell cell(clip(), 0, true, true);
+    const QImage first = paintAtOnce(cell);
+    EXPECT_FALSE(cell.hasImage());
+    const auto placed = cell.layout(frame);
+    ASSERT_TRUE(placed && placed->imageRect);
+    EXPECT_GT(count(first, placed->imageRect->adjusted(2, 2, -2, -2), isPlaceholderGrey), 0);
+    EXPECT_EQ(count(first, *placed->imageRect, [](QRgb pixel) { return qGreen(pixel) > 140 && qRed(pixel) < 40; }), 0);
+    EXPECT_EQ(count(first, *placed->imageRect, [](QRgb pixel) { return qRed(pixel) > 200 && qBlue(pixel) > 200 && qGreen(pixel) < 60; }), 0)
+        << "not the older version of the file";
+
+    ASSERT_TRUE(thumbnailsDecoded());
+    ReadOnTheSpotCell readAtOnce(clip(), 0, true, true);
+    EXPECT_EQ(paintAtOnce(cell), paintAtOnce(readAtOnce));
+    EXPECT_TRUE(cell.hasImage());
+}
+
+TEST_F(MatrixCellTest, ThePlaceholderHasTheThumbnailsShapeSoTheTitleStaysPut) {
+    // The fixture clip's thumbnail was made from its frame, shrunk into the thumbnail box.
+    ThumbsMatrixCell cell(clip(), 0, true, true);
+    const auto before = cell.layout(frame);
+    ASSERT_TRUE(thumbnailsDecoded());
+    const auto after = cell.layout(frame);
+    ASSERT_TRUE(before && after && cell.hasImage());
+    EXPECT_EQ(before->imageRect, after->imageRect);
+    EXPECT_EQ(before->textColumn, after->textColumn);
+}
+
+struct UnreadableCase {
+    const char* what;
+    QByteArray contents;  // none: no file at all
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.what; }
+
+class MatrixCellUnreadableTest : public MatrixCellTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(MatrixCellUnreadableTest, AMissingOrCorruptThumbnailEndsAsReadingItOnTheSpotShowedIt) {
+    const QString path = thumbsExtension_::getThumbsImagePath(clip()->stringValue(recordKeys::uniqueId));
+    QFile::remove(path);
+    if (!GetParam().contents.isNull()) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().contents);
+    }
+    ThumbsMatrixCell cell(clip(), 0, true, true);
+    ReadOnTheSpotCell readAtOnce(clip(), 0, true, true);
+    EXPECT_EQ(paint(cell), paintAtOnce(readAtOnce));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatrixCellUnreadableTest,
+                         ::testing::Values(UnreadableCase{"missing", QByteArray()},
+                                           UnreadableCase{"not a picture", QByteArray("not a PNG at all")},
+                                           UnreadableCase{"cut short", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\x40", 20)}));
 
 }  // namespace
 }  // namespace cinebrook::testing
