@@ -1,7 +1,8 @@
 // The library's thumbnail grid over 10,000 items, offscreen: building a page of 10, 30, 50, 100
 // and all items (beside the file checks and tool tips of those items alone); scrolling the
-// all-items page from top to bottom one row per step, every thumbnail read at its first
-// drawing (p50 and p95 ms per step, beside the same scroll over a grid of text-only cells); the
+// all-items page from top to bottom one row per step, every thumbnail asked of the decoding
+// workers at its first drawing (p50 and p95 ms per step, beside the same scroll over a grid of
+// text-only cells and over a grid whose cells read their thumbnails on the spot as they did); the
 // first paint of a 100-cell page (PNG decoding, scaling, text) beside decoding the same 100 PNG
 // files alone, and its repaint; an arrow-key move on that page (no rebuild) beside a repaint
 // alone; re-tiling on a resize between 5 and 3 columns, beside the same resize of the text grid.
@@ -14,14 +15,17 @@
 #include "LibraryObjectModel.h"
 #include "MatrixCell.h"
 #include "MatrixView.h"
+#include "ThumbsMatrixCell.h"
 #include "ObjectContext.h"
 #include "RecordKeys.h"
+#include "ThumbnailDecodeCache.h"
 #include "ThumbsExtension.h"
 #include "ThumbsMatrix.h"
 #include "ThumbsScrollView.h"
 #include "UserDefaultsExtension.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -157,7 +161,7 @@ ShownGrid& shownGrid() {
 // A cell that draws only its title and time: the same layout and text, no picture.
 class TextCell : public cinebrook::MatrixCell {
 public:
-    TextCell(ObjectRef record, int index) : MatrixCell(index, true, true), record_(std::move(record)) {}
+    TextCell(ObjectRef record, int index, bool isEnabled, bool isExist) : MatrixCell(index, isEnabled, isExist), record_(std::move(record)) {}
 
 protected:
     bool hasItem() const override { return record_ != nullptr; }
@@ -172,20 +176,30 @@ private:
     ObjectRef record_;
 };
 
-// The grid machinery with text cells for every item, laid out as the library grid is.
-class TextMatrix : public cinebrook::MatrixView {
+// A library grid cell as it was: the thumbnail file read and decoded at its first drawing.
+class ReadOnTheSpotCell : public cinebrook::ThumbsMatrixCell {
+public:
+    using ThumbsMatrixCell::ThumbsMatrixCell;
+
+protected:
+    std::optional<QIcon> itemImageIfReady() const override { return itemImage(); }
+};
+
+// The grid machinery with cells of one kind for every item, laid out as the library grid is.
+template <typename Cell>
+class PlainMatrix : public cinebrook::MatrixView {
 public:
     void fill() {
         const auto& records = GridLibrary::shared().controller().arrangedObjects();
         relayout(static_cast<int>(records.size()));
         for (std::size_t index = 0; index < records.size(); ++index)
-            putCell(static_cast<int>(index), std::make_unique<TextCell>(records[index], static_cast<int>(index)));
+            putCell(static_cast<int>(index), std::make_unique<Cell>(records[index], static_cast<int>(index), true, true));
         sizeToCells();
     }
     void selectMovedCell(MoveDirection, bool, bool) override {}
 
 protected:
-    std::unique_ptr<cinebrook::MatrixCell> makeBlankCell() const override { return std::make_unique<TextCell>(nullptr, -1); }
+    std::unique_ptr<cinebrook::MatrixCell> makeBlankCell() const override { return std::make_unique<Cell>(nullptr, -1, false, true); }
     void contentResized() override {
         relayout(numberOfPositions());
         sizeToCells();
@@ -200,8 +214,11 @@ private:
     }
 };
 
-struct ShownTextGrid {
-    ShownTextGrid() : grid(new TextMatrix) {
+using TextMatrix = PlainMatrix<TextCell>;
+
+template <typename Matrix>
+struct ShownPlainGrid {
+    ShownPlainGrid() : grid(new Matrix) {
         view.setWidget(grid);
         view.show();
         resizeContent(viewSize);
@@ -212,12 +229,22 @@ struct ShownTextGrid {
         QApplication::processEvents();
     }
     cinebrook::ThumbsScrollView view;
-    TextMatrix* grid;
+    Matrix* grid;
 };
 
-ShownTextGrid& shownTextGrid() {
-    static auto* shown = new ShownTextGrid;
+ShownPlainGrid<TextMatrix>& shownTextGrid() {
+    static auto* shown = new ShownPlainGrid<TextMatrix>;
     return *shown;
+}
+
+ShownPlainGrid<PlainMatrix<ReadOnTheSpotCell>>& shownReadOnTheSpotGrid() {
+    static auto* shown = new ShownPlainGrid<PlainMatrix<ReadOnTheSpotCell>>;
+    return *shown;
+}
+
+// Lets the workers finish what was asked of them, so nothing of it lands in the next figure.
+void settleDecoding() {
+    while (!cinebrook::ThumbnailDecodeCache::shared().isIdle()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // optMaxResultsType: 1..4 pages of 10, 30, 50, 100; 5 (any other value) all items.
@@ -269,10 +296,13 @@ void scrollTopToBottom(benchmark::State& state, Shown& shown, cinebrook::MatrixV
             const auto start = Clock::now();
             bar->setValue(bar->value() + rowStride);
             paintVisible(shown.view);
+            // Pictures that arrived meanwhile are taken in, as the program's event loop would.
+            QCoreApplication::processEvents();
             steps.push_back(secondsSince(start) * 1000);
         }
         state.SetIterationTime(secondsSince(pass));
     }
+    settleDecoding();
     state.counters["steps"] = static_cast<double>(steps.size());
     state.counters["p50_ms"] = percentile(steps, 0.50);
     state.counters["p95_ms"] = percentile(steps, 0.95);
@@ -280,9 +310,15 @@ void scrollTopToBottom(benchmark::State& state, Shown& shown, cinebrook::MatrixV
 
 void BM_ScrollAllItemsPage(benchmark::State& state) {
     showPages(5);
-    shownGrid().grid->itemInfoDidChanged();  // new cells: every picture read at its first drawing
+    shownGrid().grid->itemInfoDidChanged();  // new cells: every picture asked for at its first drawing
+    cinebrook::ThumbnailDecodeCache::shared().clear();
     scrollTopToBottom(state, shownGrid(), *shownGrid().grid);
-    state.SetLabel("thumbnails read while scrolling");
+    state.SetLabel("placeholders, then decoded pictures");
+}
+
+void BM_BaselineScrollReadOnTheSpot(benchmark::State& state) {
+    scrollTopToBottom(state, shownReadOnTheSpotGrid(), *shownReadOnTheSpotGrid().grid);
+    state.SetLabel("main's way: thumbnails read while painting");
 }
 
 void BM_BaselineScrollTextCells(benchmark::State& state) {
@@ -300,12 +336,15 @@ void BM_FirstPaintHundredCells(benchmark::State& state) {
     showHundredCellPage();
     QImage canvas(shownGrid().grid->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        shownGrid().grid->itemInfoDidChanged();  // new cells, no picture read yet
+        settleDecoding();
+        cinebrook::ThumbnailDecodeCache::shared().clear();
+        shownGrid().grid->itemInfoDidChanged();  // new cells, no picture decoded yet
         const auto start = Clock::now();
         shownGrid().grid->render(&canvas);
         state.SetIterationTime(secondsSince(start));
     }
-    state.SetLabel("PNG decoding, scaling, text");
+    settleDecoding();
+    state.SetLabel("placeholders, decoding handed to workers");
 }
 
 void BM_BaselineDecodeHundredPngs(benchmark::State& state) {
@@ -384,6 +423,7 @@ void BM_BaselineResizeTextGrid(benchmark::State& state) {
 BENCHMARK(BM_BuildPage)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BaselineFileChecksAndToolTips)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ScrollAllItemsPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BaselineScrollReadOnTheSpot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BaselineScrollTextCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FirstPaintHundredCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BaselineDecodeHundredPngs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -1,18 +1,25 @@
 // Painting a screenful of the item table (1280x800, rows 64 high) into an image: cold, the
-// first paint after the thumbnails' pixmap cache was emptied, so every thumbnail is read and
-// decoded again; warm, paints repeated with the cache full. Beside it, the same screenful of
-// plain text rows drawn by QStyledItemDelegate.
+// first paint after the decoded thumbnails were forgotten, so the picture cells draw their
+// placeholders and hand the files to the decoding workers; cold until the pictures show, that
+// paint, the wait for the workers and the paint with the pictures; warm, paints repeated with
+// the pictures decoded. Beside them, the same screenful of plain text rows drawn by
+// QStyledItemDelegate, and the table as it was, its picture cells reading every thumbnail file
+// on the spot.
 
 #include "ArrayController.h"
 #include "FilelistTableModel.h"
 #include "FilelistTableView.h"
 #include "ItemIdentifier.h"
 #include "LibraryObjectModel.h"
+#include "ItemRoles.h"
 #include "ObjectContext.h"
+#include "RoundThumbnail.h"
+#include "ThumbnailDecodeCache.h"
 #include "ThumbsExtension.h"
 #include "UserDefaultsExtension.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -22,6 +29,7 @@
 #include <QPixmapCache>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -123,6 +131,49 @@ ShownTable<cinebrook::FilelistTableView>& itemTable() {
     return *shown;
 }
 
+// The picture cell as it was: the thumbnail file read and decoded while painting.
+class ReadOnTheSpotImageCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        painter->save();
+        painter->setClipRect(option.rect);
+        QApplication::style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, option.widget);
+        const QVariant thumbsPath = index.data(cinebrook::itemRoles::thumbsPathRole);
+        if (thumbsPath.isValid())
+            cinebrook::roundThumbnail_::draw(
+                *painter, option.rect,
+                cinebrook::roundThumbnail_::naturalPixmap(cinebrook::thumbsExtension_::getThumbsImage(thumbsPath.toString(), false)),
+                index.data(cinebrook::itemRoles::fileMissingRole).toBool(), cinebrook::roundThumbnail_::tableBadgeWidthMargin);
+        painter->restore();
+    }
+};
+
+ShownTable<cinebrook::FilelistTableView>& readOnTheSpotTable() {
+    static auto* shown = [] {
+        auto* table = new ShownTable<cinebrook::FilelistTableView>(PaintedLibrary::shared().controller(), nullptr);
+        table->table().setItemDelegateForColumn(cinebrook::FilelistTableModel::columnOf(QStringLiteral("image")),
+                                                new ReadOnTheSpotImageCell(&table->table()));
+        return table;
+    }();
+    return *shown;
+}
+
+// Lets the workers finish what the last paint asked for, so nothing of it lands in a figure.
+void settleDecoding() {
+    while (!cinebrook::ThumbnailDecodeCache::shared().isIdle()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void forgetPictures() {
+    settleDecoding();
+    QPixmapCache::clear();
+    cinebrook::ThumbnailDecodeCache::shared().clear();
+}
+
 // The item table's columns as plain text, one row per item, drawn by the default delegate.
 ShownTable<QTableView>& plainTable() {
     static auto* shown = [] {
@@ -144,11 +195,12 @@ void paintScreenful(benchmark::State& state, ShownTable<Table>& shown, bool empt
     for (auto _ : state) {
         if (emptyCacheFirst) {
             state.PauseTiming();
-            QPixmapCache::clear();
+            forgetPictures();
             state.ResumeTiming();
         }
         shown.table().render(&screen);
     }
+    settleDecoding();
     state.counters["rows"] = shown.visibleRows();
     state.counters["rows/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * shown.visibleRows()), benchmark::Counter::kIsRate);
@@ -156,7 +208,31 @@ void paintScreenful(benchmark::State& state, ShownTable<Table>& shown, bool empt
 
 void BM_PaintItemTableCold(benchmark::State& state) {
     paintScreenful(state, itemTable(), true);
-    state.SetLabel("thumbnails read again");
+    state.SetLabel("placeholders, decoding handed to workers");
+}
+
+void BM_PaintItemTableColdUntilPictures(benchmark::State& state) {
+    QImage screen(viewportSize, QImage::Format_ARGB32_Premultiplied);
+    itemTable().table().render(&screen);
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetPictures();
+        state.ResumeTiming();
+        itemTable().table().render(&screen);
+        settleDecoding();
+        itemTable().table().render(&screen);
+    }
+    state.SetLabel("placeholders, workers, pictures");
+}
+
+void BM_BaselineReadOnTheSpotCold(benchmark::State& state) {
+    paintScreenful(state, readOnTheSpotTable(), true);
+    state.SetLabel("main's way: thumbnails read while painting");
+}
+
+void BM_BaselineReadOnTheSpotWarm(benchmark::State& state) {
+    paintScreenful(state, readOnTheSpotTable(), false);
+    state.SetLabel("main's way: QPixmapCache full");
 }
 
 void BM_PaintItemTableWarm(benchmark::State& state) {
@@ -175,6 +251,9 @@ void BM_BaselinePaintPlainTextRowsWarm(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PaintItemTableCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_PaintItemTableColdUntilPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_BaselineReadOnTheSpotCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_BaselineReadOnTheSpotWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_PaintItemTableWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_BaselinePaintPlainTextRowsCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_BaselinePaintPlainTextRowsWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);

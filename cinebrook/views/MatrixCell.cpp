@@ -136,7 +136,10 @@ void MatrixCell::drawImage(QPainter& painter, const Layout& layout, const Look& 
                          shadowColor);
     }
     const qreal devicePixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.drawPixmap(rect.topLeft(), roundedImage(layout.imageSize, rect.size(), devicePixelRatio));
+    // The placeholder is one flat colour: filling its rounded shape costs far less than a cut.
+    if (imageArrived_) painter.drawPixmap(rect.topLeft(), roundedImage(layout.imageSize, rect.size(), devicePixelRatio));
+    else painter.fillPath(cells::setRoundPathForRect(QRectF(rect.topLeft(), layout.imageSize).intersected(rect), imageCornerRadius),
+                          ThumbnailDecodeCache::placeholderColor);
     if (style.missingBadge && !isExist_)
         cells::drawLabelAndString(painter, rect, QStringLiteral("?"), missingBadgeFontSize, Qt::white,
                                   *cells::getLabelColor(redLabelColorNo), cells::alignRight, cells::valignBottom,

@@ -13,8 +13,6 @@ namespace cinebrook {
 
 namespace {
 
-const QColor placeholderColor(0x80, 0x80, 0x80);
-
 bool isBundlePath(const QString& path) { return path.startsWith(QLatin1Char(':')); }
 
 // What tells one version of a thumbnail file from another: the file, its time and its size.

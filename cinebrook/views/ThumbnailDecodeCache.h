@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QObject>
@@ -37,10 +38,13 @@ public:
 
     // The picture of the file at the path as QIcon(path) would give it, or nothing yet.
     std::optional<QIcon> icon(const QString& path);
+    // Forgets every decoded picture, as a fresh start has none (what a cold paint meets).
+    void clear() { decoded_.clear(); }
     // Whether no decode is queued or running.
     bool isIdle() const { return pending_.isEmpty(); }
 
     // A flat grey picture of the size, drawn where a thumbnail is still being decoded.
+    static inline const QColor placeholderColor{0x80, 0x80, 0x80};
     static QPixmap placeholder(QSize size);
 
 signals:
