@@ -3,6 +3,7 @@
 #include "EngineLog.h"
 #include "InflateStream.h"
 #include "JpegRectangleDrawer.h"
+#include "PackedIndexRows.h"
 #include "QBXConnectionException.h"
 #include "TightGradientFilter.h"
 
@@ -232,18 +233,9 @@ void TightDecoder::drawTwoColourPalette(const FramebufferRectangle& rect, const 
 // Bits from the most significant down; the bits left over at the end of a row are padding.
 template <std::size_t PixelSize>
 void TightDecoder::drawTwoColourPalette(const FramebufferRectangle& rect, const std::uint8_t* data) {
-    const pixelops::ImageBuffer destination = context_.destination(rect);
     const std::uint32_t colours[2] = {context_.record.uncompressedpalette[0],
                                       context_.record.uncompressedpalette[secondColourEntry]};
-    const std::size_t rowLength = bitRowBytes(rect.w);
-    for (std::size_t row = 0; row < rect.h; ++row) {
-        const std::uint8_t* bits = data + row * rowLength;
-        std::uint8_t* out = destination.data + row * destination.rowBytes;
-        for (std::size_t column = 0; column < rect.w; ++column) {
-            const std::size_t bit = bits[column / 8] >> (7 - column % 8) & 1u;
-            std::memcpy(out + column * PixelSize, &colours[bit], PixelSize);
-        }
-    }
+    PackedIndexRows<PixelSize, 1>(colours).draw(context_.destination(rect), data, bitRowBytes(rect.w));
 }
 
 void TightDecoder::drawIndexedPalette(const FramebufferRectangle& rect, const std::uint8_t* data) {

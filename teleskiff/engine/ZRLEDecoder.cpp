@@ -1,11 +1,11 @@
 #include "ZRLEDecoder.h"
 
 #include "EngineLog.h"
+#include "PackedIndexRows.h"
 #include "QBXConnectionException.h"
 #include "ZlibDecoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace teleskiff {
@@ -40,30 +40,6 @@ void fillSpan(std::uint8_t* at, std::size_t count, std::uint32_t pixel) {
         pixelops::fillRow8888(at, count, pixel);
     } else {
         for (std::size_t column = 0; column < count; ++column) putPixel<BytesPerPixel>(at + column * 2, pixel);
-    }
-}
-
-// Rows of packed palette indexes, `Bits` bits each, the first in the most significant bits of a
-// byte, each row starting on a new byte. The whole bytes of a row go with the shifts known at
-// compile time; the last, partly used byte of a row (odd widths) index by index.
-template <std::size_t BytesPerPixel, unsigned Bits>
-void drawPackedRows(const pixelops::ImageBuffer& destination, const std::uint8_t* indexes, std::size_t rowLength,
-                    const std::array<std::uint32_t, 256>& palette) {
-    constexpr unsigned indexesPerByte = 8 / Bits;
-    constexpr unsigned indexMask = (1u << Bits) - 1;
-    const std::size_t wholeBytes = destination.width / indexesPerByte;
-    const std::size_t tail = destination.width % indexesPerByte;
-    for (std::size_t row = 0; row < destination.height; ++row, indexes += rowLength) {
-        std::uint8_t* out = destination.data + row * destination.rowBytes;
-        for (std::size_t byte = 0; byte < wholeBytes; ++byte, out += indexesPerByte * BytesPerPixel) {
-            const unsigned packed = indexes[byte];
-            for (unsigned index = 0; index < indexesPerByte; ++index)
-                putPixel<BytesPerPixel>(out + index * BytesPerPixel,
-                                        palette[(packed >> (8 - Bits * (index + 1))) & indexMask]);
-        }
-        const unsigned packed = tail != 0 ? indexes[wholeBytes] : 0;
-        for (unsigned index = 0; index < tail; ++index)
-            putPixel<BytesPerPixel>(out + index * BytesPerPixel, palette[(packed >> (8 - Bits * (index + 1))) & indexMask]);
     }
 }
 
@@ -220,13 +196,13 @@ bool ZRLEDecoder::drawPackedPalette(const pixelops::ImageBuffer& destination, st
     const std::size_t rowLength = (bits * destination.width + 7) / 8;
     const std::uint8_t* indexes = take(rowLength * destination.height);
     if (indexes == nullptr) return false;
-    const auto& palette = context_.record.uncompressedpalette;
+    const std::uint32_t* palette = context_.record.uncompressedpalette.data();
     if (bits == 1) {
-        drawPackedRows<BytesPerPixel, 1>(destination, indexes, rowLength, palette);
+        PackedIndexRows<BytesPerPixel, 1>(palette).draw(destination, indexes, rowLength);
     } else if (bits == 2) {
-        drawPackedRows<BytesPerPixel, 2>(destination, indexes, rowLength, palette);
+        PackedIndexRows<BytesPerPixel, 2>(palette).draw(destination, indexes, rowLength);
     } else {
-        drawPackedRows<BytesPerPixel, 4>(destination, indexes, rowLength, palette);
+        PackedIndexRows<BytesPerPixel, 4>(palette).draw(destination, indexes, rowLength);
     }
     return true;
 }
