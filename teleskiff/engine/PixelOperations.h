@@ -55,29 +55,29 @@ inline void copyRow(std::uint8_t* to, const std::uint8_t* from, std::size_t leng
     if (done + 2 <= length) std::memcpy(to + done, from + done, 2);
 }
 
-// Writes `count` copies of one 4-byte value from `row` on, four at a time in 16-byte stores.
-// Past a tile's width the written part is copied onto what follows it, doubling each time, so
-// a long run goes at memcpy's speed.
+// Writes `count` copies of one 4-byte value from `row` on, in 16-byte stores of a block held in
+// registers, four to a turn. Stores alone cost less than copying an already written part onto
+// the rest: a copy reads as much as it writes, and a long span outruns the first-level cache.
 inline void fillRow8888(std::uint8_t* row, std::size_t count, std::uint32_t value) {
-    constexpr std::size_t storedInBlocks = 64;
-    const std::uint32_t block[4] = {value, value, value, value};
-    const std::size_t stored = count < storedInBlocks ? count : storedInBlocks;
+    constexpr std::size_t blockPixels = 4;
+    constexpr std::size_t turnPixels = 4 * blockPixels;
+    const std::uint32_t block[blockPixels] = {value, value, value, value};
     std::size_t column = 0;
-    for (; column + 4 <= stored; column += 4) std::memcpy(row + column * 4, block, sizeof block);
-    for (; column < stored; ++column) std::memcpy(row + column * 4, &value, 4);
-    for (std::size_t filled = stored; filled < count;) {
-        const std::size_t more = filled < count - filled ? filled : count - filled;
-        std::memcpy(row + filled * 4, row, more * 4);
-        filled += more;
+    for (; column + turnPixels <= count; column += turnPixels) {
+        std::uint8_t* at = row + column * 4;
+        std::memcpy(at, block, sizeof block);
+        std::memcpy(at + sizeof block, block, sizeof block);
+        std::memcpy(at + 2 * sizeof block, block, sizeof block);
+        std::memcpy(at + 3 * sizeof block, block, sizeof block);
     }
+    for (; column + blockPixels <= count; column += blockPixels) std::memcpy(row + column * 4, block, sizeof block);
+    for (; column < count; ++column) std::memcpy(row + column * 4, &value, 4);
 }
 
-// Fills with one 4-byte value, its bytes stored in memory order: the first row, then copies of it.
+// Fills with one 4-byte value, its bytes stored in memory order, row by row.
 inline void fill8888(const ImageBuffer& destination, std::uint32_t value) {
-    if (destination.height == 0 || destination.width == 0) return;
-    fillRow8888(destination.data, destination.width, value);
-    for (std::size_t row = 1; row < destination.height; ++row)
-        copyRow(destination.data + row * destination.rowBytes, destination.data, destination.width * 4);
+    for (std::size_t row = 0; row < destination.height; ++row)
+        fillRow8888(destination.data + row * destination.rowBytes, destination.width, value);
 }
 
 inline void fill1555(const ImageBuffer& destination, std::uint16_t value) {
