@@ -31,8 +31,8 @@ TEST(PixelOperationsTest, Fill1555CoversAnOddWidthAndNothingMore) {
     }
 }
 
-// Widths around the fill's 16-byte stores (a remainder of 0 to 3 pixels) and around where it
-// stops storing and starts copying what it wrote.
+// Widths around the fill's 16-byte stores (a remainder of 0 to 3 pixels) and its turns of four
+// stores (a remainder of 0 to 15 pixels), up to a whole screen's row.
 class Fill8888Test : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(Fill8888Test, CoversEveryPixelOfEveryRowAndNothingMore) {
