@@ -3,7 +3,9 @@
 // the movie's first frame, per container, beside FFmpeg opening the same file and decoding its
 // first frame alone; and a thumbnail made from the current frame of a 1080p movie with a single
 // key frame (the frame taken, scaled, written as an interlaced PNG, with the progress window and
-// the notifications around it), beside taking the frame alone.
+// the notifications around it), beside taking the frame alone; and the processor time of playing
+// a 1080p H.264 movie through to its end in a 640 x 360 view and full screen, beside ffplay
+// playing the same file at the same size on the same X server.
 
 #include "AlertPresenter.h"
 #include "CommandResult.h"
@@ -13,23 +15,31 @@
 #include "MovieFile.h"
 #include "MoviePlayback.h"
 #include "MoviePlayerView.h"
+#include "PeerProcess.h"
+#include "PlayerInterface.h"
 #include "PlayerWiring.h"
 #include "ScratchFolder.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +51,9 @@ using platform::movie::MovieFile;
 constexpr std::array kContainers{"mp4", "mkv", "avi", "ts", "webm", "mov"};
 constexpr const char* kLongGop = "long-gop-1080p.mp4";
 constexpr float kThumbnailSecond = 2.5f;
+constexpr const char* kPlayed1080p = "played-1080p.mp4";
+constexpr int kPlayedSeconds = 10;
+constexpr QSize kWindowedMovieSize(640, 360);
 
 platform::testpeers::ScratchFolder& scratch() {
     static platform::testpeers::ScratchFolder folder;
@@ -76,6 +89,11 @@ void makeMovies() {
     runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
                 "testsrc2=duration=3:size=1920x1080:rate=25", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
                 "yuv420p", "-x264-params", "keyint=250:min-keyint=250:scenecut=0", (moviesFolder() / kLongGop).string()});
+    const std::string seconds = std::to_string(kPlayedSeconds);
+    runOrThrow({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                "testsrc2=duration=" + seconds + ":size=1920x1080:rate=25", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=" + seconds, "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                "yuv420p", "-c:a", "aac", (moviesFolder() / kPlayed1080p).string()});
 }
 
 class RefusingAlertPresenter : public cinebrook::AlertPresenter {
@@ -115,6 +133,7 @@ public:
     }
 
     cinebrook::MoviePlayerView& view() { return wiring_->player().moviePlayerView(); }
+    cinebrook::FullScreenWindow& playerWindow() { return wiring_->player().playerWindow(); }
     cinebrook::ViewPlayer& viewPlayer() { return wiring_->player().viewPlayer(); }
 
     platform::objectstore::ObjectRef item(const std::string& fileName) {
@@ -145,6 +164,7 @@ private:
 };
 
 Program* theProgram = nullptr;  // made in main, once the application object exists
+pid_t theXServerPid = -1;
 
 Program& program() { return *theProgram; }
 
@@ -206,6 +226,96 @@ void BM_BaselineCurrentFrameGrab1080p(benchmark::State& state) {
     }
 }
 
+// Processor seconds used by this process (every thread of it) or by its reaped children.
+double cpuSecondsOf(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The X server draws what both players send it: its share is shown beside each.
+double xServerCpuSeconds() {
+    std::ifstream stat("/proc/" + std::to_string(theXServerPid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index == 14 || index == 15) ticks += std::stol(field);
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+bool isFullScreen(const benchmark::State& state) { return state.range(0) == 1; }
+
+const char* sizeName(const benchmark::State& state) { return isFullScreen(state) ? "full screen" : "640x360"; }
+
+void reportShares(benchmark::State& state, double cpu, double xServer, double wall) {
+    state.counters["cpu_%"] = 100.0 * cpu / wall;
+    state.counters["x_server_%"] = 100.0 * xServer / wall;
+    state.counters["wall_s"] = wall;
+    state.SetLabel(sizeName(state));
+}
+
+void showPlayerWindowAt(bool fullScreen) {
+    cinebrook::FullScreenWindow& window = program().playerWindow();
+    if (window.isFullScreen() != fullScreen) window.setFullScreen(fullScreen);
+    if (!fullScreen) {
+        runEventsUntil([&] { return !window.isFullScreen() && program().view().width() > 0; }, "left full screen");
+        window.resize(window.size() + kWindowedMovieSize - program().view().size());
+    }
+    const QSize screen = window.screen()->size();
+    runEventsUntil([&] { return fullScreen ? window.size() == screen : program().view().size() == kWindowedMovieSize; },
+                   "sized the player window");
+}
+
+// The whole movie from the play command to its end, as a user watches it (the benchmark's other
+// movies last a few seconds: the long one is the one played).
+void BM_PlayingCpu1080p(benchmark::State& state) {
+    const auto item = program().item(kPlayed1080p);
+    showPlayerWindowAt(isFullScreen(state));
+    double cpu = 0, xServer = 0, wall = 0;
+    for (auto _ : state) {
+        const double cpuBefore = cpuSecondsOf(RUSAGE_SELF), xBefore = xServerCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        program().play(item);
+        runEventsUntil([&] {
+            const auto* movie = program().view().loadedMovie();
+            return movie != nullptr && !movie->isPlaceholder() &&
+                   movie->duration().seconds() > kPlayedSeconds - 1 && movie->isAtEnd();
+        }, "played the movie to its end");
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += cpuSecondsOf(RUSAGE_SELF) - cpuBefore;
+        xServer += xServerCpuSeconds() - xBefore;
+    }
+    state.counters["view_width"] = program().view().width();
+    showPlayerWindowAt(false);
+    reportShares(state, cpu, xServer, wall);
+}
+
+void BM_BaselineFfplayCpu1080p(benchmark::State& state) {
+    std::vector<std::string> arguments = {"ffplay", "-hide_banner", "-loglevel", "error", "-autoexit"};
+    if (isFullScreen(state)) arguments.push_back("-fs");
+    else arguments.insert(arguments.end(), {"-x", std::to_string(kWindowedMovieSize.width()), "-y",
+                                            std::to_string(kWindowedMovieSize.height())});
+    arguments.push_back((moviesFolder() / kPlayed1080p).string());
+    double cpu = 0, xServer = 0, wall = 0;
+    for (auto _ : state) {
+        const double cpuBefore = cpuSecondsOf(RUSAGE_CHILDREN), xBefore = xServerCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        platform::testpeers::PeerProcess ffplay({arguments, {"SDL_AUDIODRIVER=dummy"}, {}, scratch().path() / "ffplay.log"});
+        const auto deadline = start + std::chrono::minutes(2);
+        while (ffplay.isRunning()) {
+            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("ffplay never ended: " + ffplay.logText());
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += cpuSecondsOf(RUSAGE_CHILDREN) - cpuBefore;
+        xServer += xServerCpuSeconds() - xBefore;
+    }
+    reportShares(state, cpu, xServer, wall);
+}
+
 BENCHMARK(BM_PlayItemToFirstFrameDrawn)
     ->DenseRange(0, kContainers.size() - 1)
     ->Unit(benchmark::kMillisecond)
@@ -214,6 +324,8 @@ BENCHMARK(BM_PlayItemToFirstFrameDrawn)
 BENCHMARK(BM_BaselineFfmpegOpenAndFirstFrame)->DenseRange(0, kContainers.size() - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThumbnailFromCurrentFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BaselineCurrentFrameGrab1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayingCpu1080p)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BaselineFfplayCpu1080p)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The user's folders of the run, in the scratch folder: nothing of the real user is touched.
 void usePrivateFolders() {
@@ -232,8 +344,9 @@ int main(int argc, char** argv) {
     try {
         usePrivateFolders();
         makeMovies();
-        const platform::testpeers::XvfbServer xvfb(scratch().path() / "xvfb.log", {"-screen", "0", "1920x1080x24"});
+        platform::testpeers::XvfbServer xvfb(scratch().path() / "xvfb.log", {"-screen", "0", "1920x1080x24"});
         ::setenv("DISPLAY", xvfb.displayName().c_str(), 1);
+        theXServerPid = xvfb.process().pid();
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         QApplication application(argc, argv);
         Program instance;

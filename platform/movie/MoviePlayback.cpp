@@ -419,6 +419,14 @@ void MoviePlayback::setKeepsAspect(bool keepsAspect)
     mpv_set_property(mpv_, "keepaspect", MPV_FORMAT_FLAG, &flag);
 }
 
+void MoviePlayback::setSinglePassDrawing(bool singlePass)
+{
+    if (mpv_ == nullptr)
+        return;
+    int flag = singlePass ? 1 : 0;
+    mpv_set_property(mpv_, "gpu-dumb-mode", MPV_FORMAT_FLAG, &flag);
+}
+
 mpv_handle* MoviePlayback::renderHandle() const
 {
     return renderVideo_ ? mpv_ : nullptr;

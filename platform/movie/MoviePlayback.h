@@ -82,6 +82,9 @@ public:
 
     // For MovieRenderWidget: the mpv handle, nothing for the placeholder or an unrendered movie.
     mpv_handle* renderHandle() const;
+    // For MovieRenderWidget: the picture drawn in a single pass (no separate colour conversion,
+    // scaling or dithering passes), for renderers where every pass is the processor's work.
+    void setSinglePassDrawing(bool singlePass);
     // For MovieRenderWidget: decode the picture only while something can draw it.
     void setVideoDrawn(bool drawn);
 

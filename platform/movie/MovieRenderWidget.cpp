@@ -1,6 +1,7 @@
 #include "MovieRenderWidget.h"
 
 #include "MoviePlayback.h"
+#include "SoftwareRenderer.h"
 
 #include <mpv/render_gl.h>
 
@@ -84,6 +85,10 @@ void MovieRenderWidget::createRenderContext()
         return;
     }
     mpv_render_context_set_update_callback(renderContext_, scheduleRepaint, this);
+    // A movie is drawn once per frame: on a processor-drawn display mpv's separate passes cost
+    // about as much again as the decoding, so one pass straight to the widget is drawn instead.
+    const auto* renderer = reinterpret_cast<const char*>(context()->functions()->glGetString(GL_RENDERER));
+    movie_->setSinglePassDrawing(renderer != nullptr && isSoftwareRenderer(renderer));
     doneCurrent();
     movie_->setVideoDrawn(true);
 }

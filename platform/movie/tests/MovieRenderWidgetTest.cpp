@@ -1,14 +1,17 @@
 #include "MoviePlayback.h"
 #include "MovieRenderWidget.h"
 #include "PlaybackTestSupport.h"
+#include "SoftwareRenderer.h"
 
 #include "CommandResult.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <mpv/client.h>
 
 #include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 
 #include <chrono>
@@ -88,6 +91,26 @@ TEST_F(MovieRenderWidgetTest, keepsTheMoviesShapeWithBlackBarsOrFillsTheView)
                    near(pixel(view, kWidth - 5, kHeight / 2), aspect.leftEdge);
         })) << "keeps aspect " << aspect.keepsAspect << "; " << keptGrab(view, "aspect");
     }
+}
+
+// The Xvfb of these tests draws through Mesa's llvmpipe: the movie is drawn in one pass there.
+TEST_F(MovieRenderWidgetTest, drawsInOnePassOnAProcessorDrawnDisplay)
+{
+    auto movie = openRendered("steps.mp4");
+    view.setMovie(movie.get());
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.context() != nullptr && view.context()->isValid(); }));
+    view.makeCurrent();
+    const auto* renderer = reinterpret_cast<const char*>(view.context()->functions()->glGetString(GL_RENDERER));
+    view.doneCurrent();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(platform::movie::isSoftwareRenderer(renderer)) << renderer;
+    EXPECT_TRUE(spinUntil([&] {
+        char* singlePass = mpv_get_property_string(movie->renderHandle(), "gpu-dumb-mode");
+        const bool on = singlePass != nullptr && std::string(singlePass) == "yes";
+        mpv_free(singlePass);
+        return on;
+    }));
 }
 
 // The reference is FFmpeg's own frame; the test pattern differs top to bottom.
