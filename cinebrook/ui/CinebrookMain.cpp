@@ -1,4 +1,5 @@
 #include "DialogAlertPresenter.h"
+#include "HugePageHeap.h"
 #include "Log.h"
 #include "MainInterface.h"
 #include "PlayerWiring.h"
@@ -14,6 +15,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr std::size_t kLibraryHeapSpan = std::size_t{512} << 20;
 
 // The lock on the store folder is held by another process (another machine sharing the home
 // folder, or a Cinebrook that no longer answers): say so, and leave the store alone.
@@ -50,6 +53,10 @@ int main(int argc, char** argv) {
     const cinebrook::StoreFolderLock storeLock(storeFolder);
     if (!storeLock.isHeld()) return refuseSecondWriter(alerts, storeFolder, storeLock.failure());
 
+    // The library's records are built in one go at the start; a large library touches a few
+    // hundred megabytes of heap, which huge pages bring in with a few hundred faults instead of
+    // tens of thousands. Only the start asks for it: the span is used as records fill it.
+    platform::heap::reserveHugePageHeap(kLibraryHeapSpan);
     cinebrook::MainInterface interface(alerts);
     const cinebrook::PlayerWiring player(interface, alerts);
     cinebrook::RunningInstance runningInstance;
