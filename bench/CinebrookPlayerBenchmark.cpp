@@ -250,7 +250,10 @@ bool isFullScreen(const benchmark::State& state) { return state.range(0) == 1; }
 
 const char* sizeName(const benchmark::State& state) { return isFullScreen(state) ? "full screen" : "640x360"; }
 
+// Both players play the same whole movie: the processor seconds it took compare the work; the
+// share of the wall clock also holds each player's start, which differs between them.
 void reportShares(benchmark::State& state, double cpu, double xServer, double wall) {
+    state.counters["cpu_s"] = cpu;
     state.counters["cpu_%"] = 100.0 * cpu / wall;
     state.counters["x_server_%"] = 100.0 * xServer / wall;
     state.counters["wall_s"] = wall;
