@@ -71,6 +71,10 @@ void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& wor
     QEventLoop loop;
     int next = 0;
     int reportedFinished = 0;
+    // A delivery or progress report that handles events (a window drawing itself, a question)
+    // can run a wake-up of the workers from inside itself: that one must leave the delivering
+    // to the loop already under way, or a file would be delivered twice.
+    bool delivering = false;
     const auto reportProgress = [&] {
         if (!progressed) return;
         std::vector<int> newlyFinished;
@@ -81,6 +85,8 @@ void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& wor
         for (const int index : newlyFinished) progressed(++reportedFinished, index);
     };
     const auto deliverReady = [&] {
+        if (delivering) return;
+        delivering = true;
         reportProgress();
         for (;;) {
             {
@@ -91,6 +97,7 @@ void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& wor
             deliver(next);
             ++next;
         }
+        delivering = false;
         if (next >= count) loop.quit();
     };
 
@@ -114,6 +121,7 @@ void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& wor
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     // The loop also ends when the application quits in the middle: the rest is delivered
     // without events, so no record of the run is lost.
+    delivering = true;
     reportProgress();
     while (next < count) {
         {
