@@ -748,8 +748,16 @@ protected:
         ImportTest::TearDown();
     }
 
-    // A drop of 60 files: hard links to every kind of fixture (slow and fast to open, titled,
-    // pictureless, cut short), so workers finish out of order, plus one file that is no movie.
+    // A hard link where the fixtures and the scratch folder share a file system, else a copy (a
+    // temporary folder on its own file system, as on a build machine with /tmp in memory).
+    static void placeMovieAt(const fs::path& fixture, const fs::path& path) {
+        std::error_code linkFailure;
+        fs::create_hard_link(fixture, path, linkFailure);
+        if (linkFailure) fs::copy_file(fixture, path);
+    }
+
+    // A drop of 60 files: every kind of fixture (slow and fast to open, titled, pictureless, cut
+    // short), so workers finish out of order, plus one file that is no movie.
     QStringList placeDrop() {
         const char* kinds[] = {"clip.mp4", "titled.mkv", "sound-only.m4a", "truncated.mp4", "hundred-seconds.mkv",
                                "rotated.mp4", "anamorphic.mp4", "clip.webm", "cover-art.mp3", "colour-steps.mp4",
@@ -758,7 +766,7 @@ protected:
         QStringList paths;
         for (int index = 0; index < 60; ++index) {
             const QString path = QStringLiteral("%1/%2-%3").arg(folder).arg(index, 2, 10, QLatin1Char('0')).arg(kinds[index % 12]);
-            fs::create_hard_link(testMovie(kinds[index % 12]), path.toStdString());
+            placeMovieAt(testMovie(kinds[index % 12]), path.toStdString());
             paths.append(path);
         }
         paths.append(placeText("drop/notes.mp4"));
