@@ -2,8 +2,12 @@
 // keystroke of a typed text is one search (ItemSearchQuery builds the predicate, the shared
 // ArrayController filters with it and arranges the matches by title), for one, two and three
 // words and each menu choice, on two cores and on eight (the process pins itself to the
-// first cores it may use for each case); p50 and p95 of the keystrokes in ms. The first
-// keystroke of each case comes to a new controller, which indexes the searched texts then. Beside it, the same
+// first cores it may use for each case); p50 and p95 of the keystrokes in ms. Each round of
+// keystrokes starts right after a change to the library (a title edited, an item added, that
+// item removed and the title restored), told to the controller as the event loop would, so
+// the first keystroke after a change is among those measured; the change itself is printed
+// apart (change_p95_ms), and so is the first search of each case (first_search_ms), which
+// comes to a new controller that indexes the searched texts then. Beside it, the same
 // keystrokes as a plain loop of QString::contains over the same strings with a std::sort of
 // the matches. Then changing the sort key or direction alone over all 100,000 items, beside a
 // plain std::stable_sort of the same columns. The table painting figures are in
@@ -95,6 +99,29 @@ public:
     ObjectContext& context() { return context_; }
     const LibraryColumns& columns() const { return columns_; }
 
+    // One of three changes in turn, told to the context's observers at once: a title edited,
+    // an item added, then that item removed and the title as it was.
+    void changeSomething() {
+        const std::size_t edited = (changes_ / 3 * 7919) % items_.size();
+        switch (changes_++ % 3) {
+        case 0:
+            items_[edited]->setValue(u"title", columns_.titles[edited] + QStringLiteral(" Edited"));
+            break;
+        case 1:
+            added_ = context_.insertObject(u"filelist");
+            added_->setValue(u"title", QStringLiteral("Holiday Rome 2019 added"));
+            added_->setValue(u"filePath", QStringLiteral("/home/anna/Movies/Holiday_Rome_2019_added.mp4"));
+            added_->setValue(u"fileTypeName", QStringLiteral("MPEG-4 movie"));
+            break;
+        default:
+            context_.deleteObject(added_);
+            added_.reset();
+            items_[edited]->setValue(u"title", columns_.titles[edited]);
+            break;
+        }
+        context_.processPendingChanges();
+    }
+
 private:
     Library() : context_(std::make_shared<StoreCoordinator>(cinebrook::makeLibraryObjectModel())) {
         std::mt19937 random(20261215);
@@ -113,6 +140,7 @@ private:
             const qint64 size = static_cast<qint64>(random() % 4000000000ULL);
             const QDateTime added = firstAdded.addSecs(static_cast<qint64>(random() % 200000000));
             ObjectRef item = context_.insertObject(u"filelist");
+            items_.push_back(item);
             item->setValue(u"uniqueId", QStringLiteral("%1").arg(index + 1, 8, 10, QLatin1Char('0')));
             item->setValue(u"title", title);
             item->setValue(u"filePath", path);
@@ -131,6 +159,9 @@ private:
 
     ObjectContext context_;
     LibraryColumns columns_;
+    std::vector<ObjectRef> items_;
+    ObjectRef added_;
+    std::size_t changes_ = 0;
 };
 
 // What the user types for each number of words; the Type menu gets words of type names.
@@ -181,25 +212,34 @@ double nearestRankPercentile(std::vector<double> samples, double percent) {
     return samples[std::min(rank, samples.size()) - 1];
 }
 
-// Runs `search` once per keystroke of every iteration and reports their percentiles; the
-// iteration's time is the sum of its keystrokes.
+template <typename Work>
+double millisecondsOf(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+// Runs `search` once per keystroke of every iteration, each iteration after `reset`, and
+// reports the keystrokes' percentiles and those of the resets; the iteration's time is the
+// sum of its keystrokes.
 template <typename Search, typename Reset>
 void measureKeystrokes(benchmark::State& state, const QStringList& texts, Search search, Reset reset) {
     std::vector<double> samplesMs;
+    std::vector<double> resetsMs;
     for (auto _ : state) {
-        reset();
-        double iterationSeconds = 0;
+        resetsMs.push_back(millisecondsOf(reset));
+        double iterationMs = 0;
         for (const QString& text : texts) {
-            const auto start = std::chrono::steady_clock::now();
-            search(text);
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            iterationSeconds += elapsed.count();
-            samplesMs.push_back(elapsed.count() * 1000.0);
+            samplesMs.push_back(millisecondsOf([&] { search(text); }));
+            iterationMs += samplesMs.back();
         }
-        state.SetIterationTime(iterationSeconds);
+        state.SetIterationTime(iterationMs / 1000.0);
     }
     state.counters["p50_ms"] = nearestRankPercentile(samplesMs, 50);
     state.counters["p95_ms"] = nearestRankPercentile(samplesMs, 95);
+    state.counters["max_ms"] = nearestRankPercentile(samplesMs, 100);
+    state.counters["change_p95_ms"] = nearestRankPercentile(resetsMs, 95);
     state.counters["keystrokes"] = static_cast<double>(texts.size());
 }
 
@@ -219,14 +259,17 @@ void BM_SearchAndSort(benchmark::State& state) {
     cinebrook::ArrayController controller(QStringLiteral("filelist"));
     controller.setContext(&Library::shared().context());
     controller.setSortDescriptors({{QStringLiteral("title"), true}});
+    const QStringList texts = keystrokes(typedText(position, static_cast<int>(state.range(1))));
     std::size_t lastMatches = 0;
-    measureKeystrokes(
-        state, keystrokes(typedText(position, static_cast<int>(state.range(1)))),
-        [&](const QString& text) {
-            controller.setFilterPredicate(cinebrook::ItemSearchQuery(text, attributes).predicate());
-            lastMatches = controller.arrangedObjects().size();
-        },
-        [&] { controller.setFilterPredicate(std::nullopt); });
+    auto search = [&](const QString& text) {
+        controller.setFilterPredicate(cinebrook::ItemSearchQuery(text, attributes).predicate());
+        lastMatches = controller.arrangedObjects().size();
+    };
+    state.counters["first_search_ms"] = millisecondsOf([&] { search(texts.front()); });
+    measureKeystrokes(state, texts, search, [&] {
+        controller.setFilterPredicate(std::nullopt);
+        Library::shared().changeSomething();
+    });
     state.counters["matches"] = static_cast<double>(lastMatches);
     labelCase(state, pinning);
 }

@@ -4,6 +4,7 @@
 #include "PredicateMatcher.h"
 #include "SortKey.h"
 #include "StableTextSort.h"
+#include "UsableCores.h"
 
 #include <algorithm>
 #include <numeric>
@@ -40,6 +41,8 @@ void ArrayController::setContext(ObjectContext* context) {
     recordsByAge_.clear();
     fetchedAtChangeCount_.reset();
     sortedBy_.clear();
+    changedSinceFetch_.clear();
+    changesHeardThrough_.reset();
     if (context_)
         observerToken_ = context_->addChangeObserver([this](const ObjectChanges& changes) { contextChanged(changes); });
     rearrangeObjects();
@@ -56,7 +59,19 @@ void ArrayController::setSortDescriptors(std::vector<platform::objectstore::Sort
 }
 
 void ArrayController::contextChanged(const ObjectChanges& changes) {
+    noteChangedRecords(changes);
     if (concernsEntity(changes, entityName_)) rearrangeObjects();
+}
+
+void ArrayController::noteChangedRecords(const ObjectChanges& changes) {
+    auto note = [&](const std::vector<ObjectRef>& objects) {
+        for (const ObjectRef& object : objects)
+            if (object->entityName() == entityName_) changedSinceFetch_.push_back(object);
+    };
+    note(changes.inserted);
+    note(changes.deleted);
+    note(changes.updated);
+    changesHeardThrough_ = changes.changeCount;
 }
 
 void ArrayController::rearrangeObjects() {
@@ -109,30 +124,67 @@ bool ArrayController::sortsByKnownAttributes(const platform::objectstore::Entity
 // The records are fetched again only when the context changed; a new order alone moves them.
 void ArrayController::updateSortedRecords(const platform::objectstore::EntityDescription& entity, QString& error) {
     const quint64 changeCount = context_->changeCount();
-    if (fetchedAtChangeCount_ != changeCount) {
-        // Without sort descriptors the context gives the records in the order they were made.
-        sortedRecords_ = context_->fetch({entityName_, std::nullopt, {}}, &error);
-        sortedBy_.clear();
+    if (fetchedAtChangeCount_ != changeCount) refetchRecords(changeCount, error);
+    if (sortedBy_ != sortDescriptors_) sortRecords(entity);
+}
+
+// The text index follows the records at once, so that no keystroke after a change waits for
+// it: the texts of records that did not change are copied, not read from the records again.
+void ArrayController::refetchRecords(quint64 changeCount, QString& error) {
+    // Keeps the records fetched before alive until the index has copied what it keeps of them.
+    const std::vector<ObjectRef> earlierRecords = std::move(sortedRecords_);
+    // Without sort descriptors the context gives the records in the order they were made.
+    sortedRecords_ = context_->fetch({entityName_, std::nullopt, {}}, &error);
+    sortedBy_.clear();
+    lastMatches_.reset();
+    arrangedAreLastMatches_ = false;
+    if (!error.isEmpty()) {
+        sortedRecords_.clear();
         recordsByAge_.clear();
-        lastMatches_.reset();
-        arrangedAreLastMatches_ = false;
         textIndex_.reset({});
-        if (!error.isEmpty()) {
-            sortedRecords_.clear();
-            fetchedAtChangeCount_.reset();
-            return;
-        }
-        fetchedAtChangeCount_ = changeCount;
-        recordsByAge_.reserve(sortedRecords_.size());
-        std::vector<const platform::objectstore::ManagedObject*> objects;
-        objects.reserve(sortedRecords_.size());
-        for (std::size_t position = 0; position < sortedRecords_.size(); ++position) {
-            recordsByAge_.push_back({sortedRecords_[position].get(), static_cast<std::uint32_t>(position)});
-            objects.push_back(sortedRecords_[position].get());
-        }
+        fetchedAtChangeCount_.reset();
+        changedSinceFetch_.clear();
+        return;
+    }
+    std::vector<AgedRecord> recordsByAge;
+    recordsByAge.reserve(sortedRecords_.size());
+    std::vector<const platform::objectstore::ManagedObject*> objects;
+    objects.reserve(sortedRecords_.size());
+    for (std::size_t position = 0; position < sortedRecords_.size(); ++position) {
+        recordsByAge.push_back({sortedRecords_[position].get(), static_cast<std::uint32_t>(position)});
+        objects.push_back(sortedRecords_[position].get());
+    }
+    if (fetchedAtChangeCount_) {
+        const std::vector<std::uint32_t> earlierRows = earlierRowsOf(objects);
+        textIndex_.update(std::move(objects), earlierRows);
+    } else {
         textIndex_.reset(std::move(objects));
     }
-    if (sortedBy_ != sortDescriptors_) sortRecords(entity);
+    recordsByAge_ = std::move(recordsByAge);
+    fetchedAtChangeCount_ = changeCount;
+    changedSinceFetch_.clear();
+}
+
+// For each of the records now fetched (in age order), its row among those fetched before when
+// its texts are the same as then: the same object, not among the changed ones, while every
+// change since was heard. Both lists are in the order the objects were made, so one walk pairs
+// them; the changed objects of the earlier list that are not in the new one are stepped over.
+std::vector<std::uint32_t> ArrayController::earlierRowsOf(const std::vector<const platform::objectstore::ManagedObject*>& objects) const {
+    using platform::objectstore::FoldedTextColumn;
+    std::vector<std::uint32_t> earlierRows(objects.size(), FoldedTextColumn::noEarlierRow);
+    if (changesHeardThrough_ != context_->changeCount()) return earlierRows;
+    std::unordered_set<const platform::objectstore::ManagedObject*> changed;
+    for (const ObjectRef& object : changedSinceFetch_) changed.insert(object.get());
+    std::size_t earlier = 0;
+    for (std::size_t row = 0; row < objects.size(); ++row) {
+        std::size_t probe = earlier;
+        while (probe < recordsByAge_.size() && recordsByAge_[probe].object != objects[row] && changed.count(recordsByAge_[probe].object))
+            ++probe;
+        if (probe == recordsByAge_.size() || recordsByAge_[probe].object != objects[row]) continue;  // new here
+        if (changed.empty() || !changed.count(objects[row])) earlierRows[row] = static_cast<std::uint32_t>(probe);
+        earlier = probe + 1;
+    }
+    return earlierRows;
 }
 
 // The column's values as texts for StableTextSort, when each is a text or unset.
@@ -213,7 +265,7 @@ std::vector<std::uint32_t> ArrayController::agesMatching(const platform::objects
                                                          const std::vector<std::uint32_t>* candidates) const {
     const std::size_t count = candidates ? candidates->size() : recordsByAge_.size();
     const std::size_t threads = count >= parallelMatchMinimum && matcher.readsAttributesOnly()
-                                    ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)
+                                    ? static_cast<std::size_t>(std::clamp(platform::objectstore::usableCoreCount(), 1, 4))
                                     : 1;
     const std::size_t share = (count + threads - 1) / threads;
     std::vector<std::vector<std::uint32_t>> found(threads);

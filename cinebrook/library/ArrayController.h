@@ -67,9 +67,12 @@ signals:
 
 private:
     void contextChanged(const platform::objectstore::ObjectChanges& changes);
+    void noteChangedRecords(const platform::objectstore::ObjectChanges& changes);
     void arrange(QString& error);
     bool sortsByKnownAttributes(const platform::objectstore::EntityDescription& entity) const;
     void updateSortedRecords(const platform::objectstore::EntityDescription& entity, QString& error);
+    void refetchRecords(quint64 changeCount, QString& error);
+    std::vector<std::uint32_t> earlierRowsOf(const std::vector<const platform::objectstore::ManagedObject*>& objects) const;
     void sortRecords(const platform::objectstore::EntityDescription& entity);
     bool sortByText(int attributeIndex, bool ascending, std::vector<std::uint32_t>& order) const;
     void sortByKeys(const platform::objectstore::EntityDescription& entity, std::vector<std::uint32_t>& order) const;
@@ -121,8 +124,14 @@ private:
     // Whether arranged_ holds exactly the last matches in the current order: the narrower
     // matches that follow are then kept by moving them, not copying them anew.
     bool arrangedAreLastMatches_ = false;
-    // The texts searched so far, of the records in age order; made again with them.
+    // The texts searched so far, of the records in age order; kept with them, each record's
+    // texts folded again only when it changed.
     platform::objectstore::FoldedTextIndex textIndex_;
+    // The records of the entity inserted, deleted or updated since they were fetched, as the
+    // context told its observers: all of them while changesHeardThrough_ is the context's
+    // change count. Held so that no other record takes the place of one of them in memory.
+    std::vector<ObjectRef> changedSinceFetch_;
+    std::optional<quint64> changesHeardThrough_;
     std::vector<ObjectRef> selected_;  // in arranged order
 };
 

@@ -52,10 +52,35 @@ void FoldedTextColumn::fillChunk(std::size_t chunkIndex) {
         if (row + textsAhead < end)
             if (const QString* text = textOf(objects_[row + textsAhead]->attributeValue(attributeIndex_)))
                 __builtin_prefetch(text->constData());
-        if (const QString* text = textOf(objects_[row]->attributeValue(attributeIndex_)))
-            kinds_[row] = appendFoldedAscii(*text, chunk.bytes) ? RowText::Ascii : RowText::Other;
+        foldRow(row, chunk.bytes);
         chunk.starts.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
     }
+}
+
+// Most rows are copied from consecutive bytes; only those not known unchanged are read from
+// their objects.
+void FoldedTextColumn::fillChunkReusing(std::size_t chunkIndex, const FoldedTextColumn& earlier,
+                                        const std::vector<std::uint32_t>& earlierRows) {
+    Chunk& chunk = chunks_[chunkIndex];
+    const std::size_t begin = chunkIndex * rowsPerChunk;
+    const std::size_t end = std::min(objects_.size(), begin + rowsPerChunk);
+    chunk.starts.reserve(end - begin + 1);
+    chunk.starts.push_back(0);
+    for (std::size_t row = begin; row < end; ++row) {
+        const std::uint32_t earlierRow = earlierRows[row];
+        if (earlierRow == noEarlierRow) {
+            foldRow(row, chunk.bytes);
+        } else {
+            kinds_[row] = earlier.kinds_[earlierRow];
+            if (kinds_[row] == RowText::Ascii) chunk.bytes.append(earlier.asciiText(earlierRow));
+        }
+        chunk.starts.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
+    }
+}
+
+void FoldedTextColumn::foldRow(std::size_t row, std::string& bytes) {
+    if (const QString* text = textOf(objects_[row]->attributeValue(attributeIndex_)))
+        kinds_[row] = appendFoldedAscii(*text, bytes) ? RowText::Ascii : RowText::Other;
 }
 
 }  // namespace platform::objectstore

@@ -1,5 +1,7 @@
 #include "FoldedTextIndex.h"
 
+#include "UsableCores.h"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -12,6 +14,22 @@ void FoldedTextIndex::reset(std::vector<const ManagedObject*> objects) {
     objects_ = std::move(objects);
 }
 
+// The earlier columns still hold their texts while the new ones copy from them; the new
+// columns only read objects_ once it holds the new objects.
+void FoldedTextIndex::update(std::vector<const ManagedObject*> objects, const std::vector<std::uint32_t>& earlierRows) {
+    std::vector<std::unique_ptr<FoldedTextColumn>> earlier = std::move(columns_);
+    columns_.clear();
+    objects_ = std::move(objects);
+    std::vector<FoldedTextColumn*> made;
+    for (const auto& column : earlier) {
+        columns_.push_back(std::make_unique<FoldedTextColumn>(objects_, column->attributeIndex()));
+        made.push_back(columns_.back().get());
+    }
+    fillChunks(made, [&](std::size_t column, std::size_t chunk) {
+        made[column]->fillChunkReusing(chunk, *earlier[column], earlierRows);
+    });
+}
+
 // The chunks of the new columns are shared out among a few threads as each finishes one.
 void FoldedTextIndex::addColumns(const std::vector<int>& attributeIndexes) {
     std::vector<FoldedTextColumn*> made;
@@ -20,14 +38,21 @@ void FoldedTextIndex::addColumns(const std::vector<int>& attributeIndexes) {
         columns_.push_back(std::make_unique<FoldedTextColumn>(objects_, index));
         made.push_back(columns_.back().get());
     }
-    if (made.empty()) return;
-    const std::size_t chunks = made.front()->chunkCount();
-    const std::size_t tasks = chunks * made.size();
+    fillChunks(made, [&](std::size_t column, std::size_t chunk) { made[column]->fillChunk(chunk); });
+}
+
+// Reading the objects is mostly waiting for memory, so a few threads help; more than the
+// cores this thread may use would only take turns with the one that waits for them.
+template <typename Fill>
+void FoldedTextIndex::fillChunks(const std::vector<FoldedTextColumn*>& columns, Fill fill) {
+    if (columns.empty()) return;
+    const std::size_t chunks = columns.front()->chunkCount();
+    const std::size_t tasks = chunks * columns.size();
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t task = next++; task < tasks; task = next++) made[task / chunks]->fillChunk(task % chunks);
+        for (std::size_t task = next++; task < tasks; task = next++) fill(task / chunks, task % chunks);
     };
-    const std::size_t threads = std::min<std::size_t>(tasks, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
+    const std::size_t threads = std::min(tasks, static_cast<std::size_t>(std::clamp(usableCoreCount(), 1, 4)));
     std::vector<std::thread> helpers;
     for (std::size_t helper = 1; helper < threads; ++helper) helpers.emplace_back(work);
     work();

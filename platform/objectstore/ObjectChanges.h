@@ -12,6 +12,9 @@ struct ObjectChanges {
     std::vector<ObjectRef> inserted;
     std::vector<ObjectRef> deleted;
     std::vector<ObjectRef> updated;
+    // The context's change count when these were gathered: every change to a live object it
+    // counted up to then is in this batch or in one told before.
+    quint64 changeCount = 0;
 
     bool isEmpty() const { return inserted.empty() && deleted.empty() && updated.empty(); }
 };

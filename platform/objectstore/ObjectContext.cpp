@@ -287,6 +287,7 @@ void ObjectContext::deliverPendingChanges() {
     for (auto& [number, object] : pendingInserted_) changes.inserted.push_back(object);
     for (auto& [number, object] : pendingDeleted_) changes.deleted.push_back(object);
     for (auto& [number, object] : pendingUpdated_) changes.updated.push_back(object);
+    changes.changeCount = changeCount_;
     pendingInserted_.clear();
     pendingDeleted_.clear();
     pendingUpdated_.clear();

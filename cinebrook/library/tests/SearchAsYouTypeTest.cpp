@@ -180,5 +180,64 @@ TEST_F(SearchAsYouTypeTest, ChangesBetweenKeystrokesFindWhatThePlainSearchFinds)
          });
 }
 
+// The same kinds of change, each told to the controller at once as the event loop tells it,
+// so that the searched texts follow them record by record: renamed in and out of the matches,
+// to texts beyond ASCII and to none, records added, removed from the middle, brought back
+// there by undo, several changes in one batch, and one change that is not yet told when the
+// next keystroke comes.
+TEST_F(SearchAsYouTypeTest, ChangesToldBetweenKeystrokesFindWhatThePlainSearchFinds) {
+    auto told = [&](std::function<void()> change) {
+        return [this, change] {
+            change();
+            context_->processPendingChanges();
+        };
+    };
+    auto firstTitled = [&](const QString& title) {
+        for (const ObjectRef& record : context_->fetch({QStringLiteral("filelist")}))
+            if (record->stringValue(u"title") == title) return record;
+        return ObjectRef();
+    };
+    ObjectRef added;
+    ObjectRef removed;
+    type(typing(menuAll, QStringLiteral("holiday r")) +
+         std::vector<Keystroke>{
+             {menuAll, QStringLiteral("holiday ro"),
+              told([&] { filelist_.arrangedObjects().front()->setValue(u"title", QStringLiteral("renamed")); })},
+             {menuAll, QStringLiteral("holiday rom"),
+              told([&] { firstTitled(QStringLiteral("kelvin"))->setValue(u"title", QStringLiteral("Holiday in Rome")); })},
+             {menuAll, QStringLiteral("holiday rome"),
+              told([&] {
+                  filelist_.arrangedObjects().back()->setValue(u"title", QString::fromUtf16(u"HOLIDAY \u00e0 ROME"));
+                  filelist_.arrangedObjects().front()->setValue(u"title", QVariant());
+              })},
+             {menuAll, QStringLiteral("holiday rome"),
+              told([&] {
+                  added = context_->insertObject(u"filelist");
+                  added->setValue(u"title", QStringLiteral("A holiday in Rome"));
+                  added->setValue(u"filePath", QStringLiteral("/srv/rome/holiday.mp4"));
+              })},
+             {menuAll, QStringLiteral("holiday rome"),
+              told([&] {
+                  removed = filelist_.arrangedObjects()[filelist_.arrangedObjects().size() / 2];
+                  context_->deleteObject(removed);
+              })},
+             {menuAll, QStringLiteral("holiday rome"), told([&] { context_->undo(); })},
+             {menuAll, QStringLiteral("holiday rome"), told([&] { context_->redo(); })},
+             {menuAll, QStringLiteral("holiday rome"), told([&] { context_->undo(); })},
+             {menuAll, QStringLiteral("holiday rome"),
+              told([&] {
+                  context_->deleteObject(added);
+                  removed->setValue(u"title", QStringLiteral("no longer"));
+                  filelist_.setSortDescriptors({{QStringLiteral("filePath"), false}, {QStringLiteral("title"), true}});
+              })},
+             {menuAll, QStringLiteral("holiday rome 2"),
+              [&] { filelist_.arrangedObjects().front()->setValue(u"title", QStringLiteral("not yet told")); }},
+             {menuAll, QStringLiteral("holiday rome 20"),
+              told([&] { filelist_.arrangedObjects().back()->setValue(u"fileTypeName", QStringLiteral("2019 holiday rome")); })},
+             {menuType, QStringLiteral("holiday rome 20"),
+              told([&] { filelist_.arrangedObjects().front()->setValue(u"fileTypeName", QStringLiteral("renamed")); })},
+         });
+}
+
 }  // namespace
 }  // namespace cinebrook::testing

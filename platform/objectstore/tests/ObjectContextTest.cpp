@@ -194,6 +194,34 @@ TEST(ObjectContextTest, ObserversHearEachBatchOnceAndEachBatchIsOneUndoStep) {
     EXPECT_FALSE(context.canRedo()) << "a new change ends what could be redone";
 }
 
+// A batch names the change count it brings its observers up to: a change an observer makes
+// while it is told counts beyond it and comes in the next batch.
+TEST(ObjectContextTest, EachBatchNamesTheChangeCountItCovers) {
+    ObjectContext context(std::make_shared<StoreCoordinator>(makeTestModel()));
+    std::vector<ObjectChanges> heard;
+    std::vector<quint64> countsWhenTold;
+    ObjectRef list = context.insertObject(u"list");
+    context.addChangeObserver([&](const ObjectChanges& changes) {
+        heard.push_back(changes);
+        if (heard.size() == 1) list->setValue(u"title", QStringLiteral("set while told"));
+        countsWhenTold.push_back(context.changeCount());
+    });
+    const quint64 beforeBatch = context.changeCount();
+    context.processPendingChanges();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].changeCount, beforeBatch);
+    EXPECT_GT(countsWhenTold[0], heard[0].changeCount);
+
+    context.processPendingChanges();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].updated, std::vector<ObjectRef>{list});
+    EXPECT_EQ(heard[1].changeCount, countsWhenTold[0]);
+
+    context.undo();
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[2].changeCount, context.changeCount());
+}
+
 TEST(ObjectContextTest, EventLoopClosesTheBatchByItself) {
     int argc = 1;
     char name[] = "objectstore_tests";
