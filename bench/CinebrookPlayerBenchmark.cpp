@@ -5,7 +5,8 @@
 // key frame (the frame taken, scaled, written as an interlaced PNG, with the progress window and
 // the notifications around it), beside taking the frame alone; and the processor time of playing
 // a 1080p H.264 movie through to its end in a 640 x 360 view and full screen, beside ffplay
-// playing the same file at the same size on the same X server.
+// playing the same file at the same size on the same X server, with the player's share split by
+// thread: its main thread, mpv's threads and the software rasteriser's.
 
 #include "AlertPresenter.h"
 #include "CommandResult.h"
@@ -38,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -234,16 +236,61 @@ double cpuSecondsOf(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The X server draws what both players send it: its share is shown beside each.
-double xServerCpuSeconds() {
-    std::ifstream stat("/proc/" + std::to_string(theXServerPid) + "/stat");
+// User and system time from a /proc stat file (of a process or of one of its threads).
+double cpuSecondsInStatFile(const std::string& path) {
+    std::ifstream stat(path);
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    const auto nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos) return 0.0;
+    std::istringstream fields(text.substr(nameEnd + 2));
     std::string field;
     long ticks = 0;
     for (int index = 3; index <= 15 && fields >> field; ++index)
         if (index == 14 || index == 15) ticks += std::stol(field);
     return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The X server draws what both players send it: its share is shown beside each.
+double xServerCpuSeconds() { return cpuSecondsInStatFile("/proc/" + std::to_string(theXServerPid) + "/stat"); }
+
+// Who in the player process does the work: the main thread (Qt, and the GL calls it makes), mpv's
+// threads (decoding, audio, timing) and Mesa's software rasteriser's threads (every pixel drawn).
+enum class ThreadGroup { Main, Mpv, Rasteriser, Other };
+
+ThreadGroup groupOfThread(const std::string& tid, const std::string& name) {
+    if (tid == std::to_string(::getpid())) return ThreadGroup::Main;
+    if (name.rfind("mpv", 0) == 0) return ThreadGroup::Mpv;
+    if (name.rfind("llvmpipe", 0) == 0) return ThreadGroup::Rasteriser;
+    return ThreadGroup::Other;
+}
+
+struct ThreadCpu {
+    ThreadGroup group;
+    double seconds;
+};
+
+// Each live thread's processor seconds so far, by thread id.
+std::map<std::string, ThreadCpu> liveThreadCpu() {
+    std::map<std::string, ThreadCpu> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string tid = entry.path().filename().string();
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        threads[tid] = {groupOfThread(tid, name), cpuSecondsInStatFile((entry.path() / "stat").string())};
+    }
+    return threads;
+}
+
+// The seconds the threads still alive at the end used since the start, per group; what threads
+// that ended meanwhile used is left out (the process total holds it).
+std::array<double, 4> cpuSecondsPerGroupSince(const std::map<std::string, ThreadCpu>& start) {
+    std::array<double, 4> perGroup{};
+    for (const auto& [tid, now] : liveThreadCpu()) {
+        const auto before = start.find(tid);
+        perGroup[static_cast<int>(now.group)] += now.seconds - (before != start.end() ? before->second.seconds : 0.0);
+    }
+    return perGroup;
 }
 
 bool isFullScreen(const benchmark::State& state) { return state.range(0) == 1; }
@@ -278,8 +325,10 @@ void BM_PlayingCpu1080p(benchmark::State& state) {
     const auto item = program().item(kPlayed1080p);
     showPlayerWindowAt(isFullScreen(state));
     double cpu = 0, xServer = 0, wall = 0;
+    std::array<double, 4> perGroupTotal{};
     for (auto _ : state) {
         const double cpuBefore = cpuSecondsOf(RUSAGE_SELF), xBefore = xServerCpuSeconds();
+        const auto threadsBefore = liveThreadCpu();
         const auto start = std::chrono::steady_clock::now();
         program().play(item);
         runEventsUntil([&] {
@@ -290,7 +339,12 @@ void BM_PlayingCpu1080p(benchmark::State& state) {
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu += cpuSecondsOf(RUSAGE_SELF) - cpuBefore;
         xServer += xServerCpuSeconds() - xBefore;
+        const auto perGroup = cpuSecondsPerGroupSince(threadsBefore);
+        for (size_t group = 0; group < perGroup.size(); ++group) perGroupTotal[group] += perGroup[group];
     }
+    state.counters["main_thread_s"] = perGroupTotal[static_cast<int>(ThreadGroup::Main)];
+    state.counters["mpv_threads_s"] = perGroupTotal[static_cast<int>(ThreadGroup::Mpv)];
+    state.counters["rasteriser_s"] = perGroupTotal[static_cast<int>(ThreadGroup::Rasteriser)];
     state.counters["view_width"] = program().view().width();
     showPlayerWindowAt(false);
     reportShares(state, cpu, xServer, wall);
