@@ -3,20 +3,16 @@
 // the filtered arrangement of the item list, p50 and p95 in ms; beside it, selecting one
 // playlist of 500 items the same way. Each selection starts from the whole library.
 #include "AlertPresenter.h"
+#include "CinebrookBench.h"
 #include "Cinebrook_AppDelegate.h"
 #include "MainInterface.h"
 #include "RecordKeys.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -30,11 +26,6 @@ constexpr int libraryItems = 100000;
 // 5 x 5 x 2 folders, 4 playlists each, 200 playlists of 500 items.
 constexpr int foldersPerLevel[] = {5, 5, 2};
 constexpr int playlistsPerFolder = 4;
-
-QTemporaryDir& scratch() {
-    static QTemporaryDir folder;
-    return folder;
-}
 
 class AnsweringFirstButton : public cinebrook::AlertPresenter {
 public:
@@ -95,13 +86,6 @@ private:
     int nodes_ = 0;
 };
 
-double nearestRankPercentile(std::vector<double> samples, double percent) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    const auto rank = static_cast<std::size_t>(std::max(1.0, std::ceil(percent / 100.0 * static_cast<double>(samples.size()))));
-    return samples[std::min(rank, samples.size()) - 1];
-}
-
 // The tree's "show in playlist" path: the row selected and its playlists handed to the main
 // window, which filters and arranges the items before the call returns.
 void measureSelection(benchmark::State& state, const ObjectRef& node) {
@@ -116,8 +100,7 @@ void measureSelection(benchmark::State& state, const ObjectRef& node) {
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         samplesMs.push_back(elapsed.count());
     }
-    state.counters["p50_ms"] = nearestRankPercentile(samplesMs, 50);
-    state.counters["p95_ms"] = nearestRankPercentile(samplesMs, 95);
+    CinebrookBench::countPercentiles(state, samplesMs);
     state.counters["shown"] = static_cast<double>(library.filelist().arrangedObjects().size());
 }
 
@@ -130,16 +113,6 @@ BENCHMARK(BM_SelectOnePlaylist)->Unit(benchmark::kMillisecond)->Iterations(40);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The store and preferences live in the scratch folder, not the user's.
-    const std::string base = scratch().path().toStdString();
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    cinebrook::Cinebrook_AppDelegate::setupDefaults();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return CinebrookBench::runBenchmarks(argc, argv, CinebrookBench::Application::Widgets,
+                                         [] { cinebrook::Cinebrook_AppDelegate::setupDefaults(); });
 }
