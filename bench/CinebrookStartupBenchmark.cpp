@@ -4,12 +4,12 @@
 // windows) and beside loading the same store alone in this process.
 
 #include "LibraryObjectModel.h"
+#include "LibraryStoreFile.h"
 #include "ObjectContext.h"
 #include "PeerProcess.h"
 #include "ScratchFolder.h"
 #include "XvfbServer.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <X11/Xlib.h>
@@ -31,11 +31,9 @@ extern const char* const cinebrookProgram;
 namespace {
 
 using platform::objectstore::ObjectContext;
-using platform::objectstore::ObjectRef;
 using platform::objectstore::StoreCoordinator;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPlaylistCount = 20;
 constexpr auto kStartDeadline = std::chrono::minutes(2);
 constexpr auto kLookInterval = std::chrono::milliseconds(10);
 
@@ -49,44 +47,11 @@ std::filesystem::path userFolder(int items) { return scratch().path() / ("user-"
 std::filesystem::path dataFolder(int items) { return userFolder(items) / "data"; }
 std::filesystem::path storePath(int items) { return dataFolder(items) / "Cinebrook" / "Cinebrook.xml"; }
 
-void fillLibrary(ObjectContext& context, int items) {
-    std::vector<ObjectRef> playlists;
-    for (int i = 0; i < kPlaylistCount; ++i) {
-        ObjectRef playlist = context.insertObject(u"playlist");
-        playlist->setValue(u"uniqueId", QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')));
-        playlist->setValue(u"title", QStringLiteral("Playlist %1").arg(i));
-        playlist->setValue(u"isFolder", false);
-        playlist->setValue(u"index", i);
-        playlists.push_back(playlist);
-    }
-    const QDateTime added = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    for (int i = 0; i < items; ++i) {
-        ObjectRef item = context.insertObject(u"filelist");
-        const QString title = QStringLiteral("Holiday clip %1").arg(i);
-        item->setValue(u"uniqueId", QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')));
-        item->setValue(u"title", title);
-        item->setValue(u"filePath", QStringLiteral("/home/someone/Movies/Trips/%1.mp4").arg(title));
-        item->setValue(u"fileSize", Q_INT64_C(1500000000) + i);
-        item->setValue(u"fileDate", added.addSecs(-i));
-        item->setValue(u"playTime", 60 + i % 7200);
-        item->setValue(u"imageWidth", 1920);
-        item->setValue(u"imageHeight", 1080);
-        item->setValue(u"hasImage", true);
-        item->setValue(u"labelColorNo", i % 8);
-        item->setValue(u"addDate", added.addSecs(i));
-        if (i % 3 == 0) item->addRelatedObject(u"rlt_playlist", playlists[static_cast<std::size_t>(i % kPlaylistCount)]);
-    }
-}
-
 void makeStore(int items) {
     for (const char* folder : {"home", "config", "runtime", "data/Cinebrook"})
         std::filesystem::create_directories(userFolder(items) / folder);
     std::filesystem::permissions(userFolder(items) / "runtime", std::filesystem::perms::owner_all);
-    auto coordinator = std::make_shared<StoreCoordinator>(cinebrook::makeLibraryObjectModel());
-    if (!coordinator->addXmlStore(QString::fromStdString(storePath(items).string()))) throw std::runtime_error("cannot make a store");
-    ObjectContext context(coordinator);
-    fillLibrary(context, items);
-    if (!context.save()) throw std::runtime_error("cannot save a store");
+    LibraryStoreFile::write(QString::fromStdString(storePath(items).string()), items);
 }
 
 // The program's top-level window with something drawn in it: mapped, and its pixels not all one

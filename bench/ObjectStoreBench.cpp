@@ -4,10 +4,10 @@
 // parsing, building objects and serialising.
 
 #include "LibraryObjectModel.h"
+#include "LibraryStoreFile.h"
 #include "ObjectContext.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -27,39 +27,6 @@ using platform::objectstore::ObjectContext;
 using platform::objectstore::ObjectRef;
 using platform::objectstore::StoreCoordinator;
 
-constexpr int playlistCount = 20;
-
-void fillLibrary(ObjectContext& context, int items) {
-    std::vector<ObjectRef> playlists;
-    for (int i = 0; i < playlistCount; ++i) {
-        ObjectRef playlist = context.insertObject(u"playlist");
-        playlist->setValue(u"uniqueId", QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')));
-        playlist->setValue(u"title", QStringLiteral("Playlist %1").arg(i));
-        playlist->setValue(u"isFolder", false);
-        playlist->setValue(u"index", i);
-        playlists.push_back(playlist);
-    }
-    const QDateTime added = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    for (int i = 0; i < items; ++i) {
-        ObjectRef item = context.insertObject(u"filelist");
-        const QString title = QStringLiteral("Holiday clip %1").arg(i);
-        item->setValue(u"uniqueId", QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')));
-        item->setValue(u"title", title);
-        item->setValue(u"filePath", QStringLiteral("/home/someone/Movies/Trips/%1.mp4").arg(title));
-        item->setValue(u"fileTypeName", QString());
-        item->setValue(u"fileSize", Q_INT64_C(1500000000) + i);
-        item->setValue(u"fileDate", added.addSecs(-i));
-        item->setValue(u"playTime", 60 + i % 7200);
-        item->setValue(u"imageWidth", 1920);
-        item->setValue(u"imageHeight", 1080);
-        item->setValue(u"hasImage", true);
-        item->setValue(u"labelColorNo", i % 8);
-        item->setValue(u"addDate", added.addSecs(i));
-        if (i % 10 == 0) item->setValue(u"chapterSet", QStringLiteral("15:30:45"));
-        if (i % 3 == 0) item->addRelatedObject(u"rlt_playlist", playlists[static_cast<std::size_t>(i % playlistCount)]);
-    }
-}
-
 // One store file per size, made once and shared by the benchmarks of that size.
 class StoreFiles {
 public:
@@ -73,11 +40,7 @@ public:
 private:
     QString make(int items) {
         const QString path = folder_.filePath(QStringLiteral("Cinebrook-%1.xml").arg(items));
-        auto coordinator = std::make_shared<StoreCoordinator>(cinebrook::makeLibraryObjectModel());
-        if (!coordinator->addXmlStore(path)) throw std::runtime_error("cannot make a store");
-        ObjectContext context(coordinator);
-        fillLibrary(context, items);
-        if (!context.save()) throw std::runtime_error("cannot save a store");
+        LibraryStoreFile::write(path, items);
         return path;
     }
 
