@@ -1,6 +1,7 @@
 #include "MoviePlayback.h"
 
 #include "Log.h"
+#include "MpvLibrary.h"
 #include "MpvUserConfiguration.h"
 #include "SoundLibraryMessages.h"
 
@@ -153,8 +154,8 @@ MoviePlayback::~MoviePlayback()
 {
     emit closing();
     if (mpv_ != nullptr) {
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-        mpv_terminate_destroy(mpv_);
+        MpvLibrary::get().setWakeupCallback(mpv_, nullptr, nullptr);
+        MpvLibrary::get().terminateDestroy(mpv_);
     }
 }
 
@@ -165,12 +166,16 @@ bool MoviePlayback::startMpv(const std::filesystem::path& path, const MovieOutpu
     // user's. Text for users is formatted by QLocale, which this does not touch.
     std::setlocale(LC_NUMERIC, "C");
     SoundLibraryMessages::keepOffTheTerminal();
-    mpv_ = mpv_create();
+    if (!MpvLibrary::get().loaded()) {
+        failureReason = "the movie player library could not be loaded: " + MpvLibrary::get().failure();
+        return false;
+    }
+    mpv_ = MpvLibrary::get().create();
     if (mpv_ == nullptr) {
         failureReason = "the movie player could not be created";
         return false;
     }
-    mpv_request_log_messages(mpv_, kLoggedMpvLevel);
+    MpvLibrary::get().requestLogMessages(mpv_, kLoggedMpvLevel);
     std::vector<MpvOption> options(kConfinedPlayback.begin(), kConfinedPlayback.end());
     const MpvUserConfiguration asked = MpvUserConfiguration::read();
     addHardwareDecoding(asked, options);
@@ -181,22 +186,22 @@ bool MoviePlayback::startMpv(const std::filesystem::path& path, const MovieOutpu
     if (!outputs.audioFile.empty())
         options.push_back({"ao-pcm-file", outputs.audioFile.c_str()});
     for (const MpvOption& option : options) {
-        const int status = mpv_set_option_string(mpv_, option.name, option.value);
+        const int status = MpvLibrary::get().setOptionString(mpv_, option.name, option.value);
         if (status < 0) {
-            failureReason = std::string("the movie player refused ") + option.name + ": " + mpv_error_string(status);
+            failureReason = std::string("the movie player refused ") + option.name + ": " + MpvLibrary::get().errorString(status);
             return false;
         }
     }
     for (const MpvOption& option : kOptionalExtras)
-        mpv_set_option_string(mpv_, option.name, option.value);
-    const int status = mpv_initialize(mpv_);
+        MpvLibrary::get().setOptionString(mpv_, option.name, option.value);
+    const int status = MpvLibrary::get().initialize(mpv_);
     if (status < 0) {
-        failureReason = std::string("the movie player did not start: ") + mpv_error_string(status);
+        failureReason = std::string("the movie player did not start: ") + MpvLibrary::get().errorString(status);
         return false;
     }
-    mpv_observe_property(mpv_, kEndReachedReply, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, kPauseReply, "pause", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(mpv_, wakeUpOnMainThread, this);
+    MpvLibrary::get().observeProperty(mpv_, kEndReachedReply, "eof-reached", MPV_FORMAT_FLAG);
+    MpvLibrary::get().observeProperty(mpv_, kPauseReply, "pause", MPV_FORMAT_FLAG);
+    MpvLibrary::get().setWakeupCallback(mpv_, wakeUpOnMainThread, this);
     path_ = path.string();
     // A rendered picture needs its render context before mpv sets up the video output.
     if (!renderVideo_)
@@ -210,13 +215,13 @@ void MoviePlayback::loadFile()
         return;
     loadRequested_ = true;
     const char* command[] = {"loadfile", path_.c_str(), nullptr};
-    mpv_command(mpv_, command);
+    MpvLibrary::get().command(mpv_, command);
 }
 
 void MoviePlayback::handleMpvEvents()
 {
     while (mpv_ != nullptr) {
-        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        const mpv_event* event = MpvLibrary::get().waitEvent(mpv_, 0);
         switch (event->event_id) {
         case MPV_EVENT_NONE:
             return;
@@ -248,14 +253,14 @@ void MoviePlayback::handleMpvEvents()
 void MoviePlayback::readFrameLength()
 {
     double framesPerSecond = 0.0;
-    if (mpv_get_property(mpv_, "container-fps", MPV_FORMAT_DOUBLE, &framesPerSecond) >= 0 && framesPerSecond > 0.0)
+    if (MpvLibrary::get().getProperty(mpv_, "container-fps", MPV_FORMAT_DOUBLE, &framesPerSecond) >= 0 && framesPerSecond > 0.0)
         frameUnits_ = std::max<std::int64_t>(1, unitsOf(1.0 / framesPerSecond));
 }
 
 bool MoviePlayback::mpvStandsAtEnd() const
 {
     int reached = 0;
-    return mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0 && reached != 0;
+    return MpvLibrary::get().getProperty(mpv_, "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0 && reached != 0;
 }
 
 // The end as the program knows it: current time equal to the duration, one rate change to 0,
@@ -296,13 +301,13 @@ void MoviePlayback::sendSeek(MovieTime target)
     }
     const std::string seconds = decimalText(target.seconds());
     const char* command[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
-    seekInFlight_ = mpv_command(mpv_, command) >= 0;
+    seekInFlight_ = MpvLibrary::get().command(mpv_, command) >= 0;
 }
 
 double MoviePlayback::mpvPosition() const
 {
     double seconds = 0.0;
-    if (mpv_ == nullptr || mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
+    if (mpv_ == nullptr || MpvLibrary::get().getProperty(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
         return 0.0;
     return seconds;
 }
@@ -361,7 +366,7 @@ void MoviePlayback::setRate(float rate)
             return;
         speed_ = rate;
         double speed = rate;
-        mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed);
+        MpvLibrary::get().setProperty(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed);
         playing_ = true;
         applyPause(false);
         if (!seekInFlight_)
@@ -378,7 +383,7 @@ double MoviePlayback::playerSpeed() const
 {
     double speed = 1.0;
     if (mpv_ != nullptr)
-        mpv_get_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed);
+        MpvLibrary::get().getProperty(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed);
     return speed;
 }
 
@@ -389,7 +394,7 @@ void MoviePlayback::applyPause(bool paused)
     else
         endWatch_.start();
     int flag = paused ? 1 : 0;
-    mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+    MpvLibrary::get().setProperty(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MoviePlayback::reportRateIfChanged()
@@ -408,7 +413,7 @@ void MoviePlayback::setVolume(float volume)
     if (mpv_ == nullptr)
         return;
     double mpvVolume = 100.0 * std::cbrt(static_cast<double>(volume_));
-    mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
+    MpvLibrary::get().setProperty(mpv_, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
 }
 
 void MoviePlayback::setKeepsAspect(bool keepsAspect)
@@ -416,7 +421,7 @@ void MoviePlayback::setKeepsAspect(bool keepsAspect)
     if (mpv_ == nullptr)
         return;
     int flag = keepsAspect ? 1 : 0;
-    mpv_set_property(mpv_, "keepaspect", MPV_FORMAT_FLAG, &flag);
+    MpvLibrary::get().setProperty(mpv_, "keepaspect", MPV_FORMAT_FLAG, &flag);
 }
 
 void MoviePlayback::setSinglePassDrawing(bool singlePass)
@@ -424,7 +429,7 @@ void MoviePlayback::setSinglePassDrawing(bool singlePass)
     if (mpv_ == nullptr)
         return;
     int flag = singlePass ? 1 : 0;
-    mpv_set_property(mpv_, "gpu-dumb-mode", MPV_FORMAT_FLAG, &flag);
+    MpvLibrary::get().setProperty(mpv_, "gpu-dumb-mode", MPV_FORMAT_FLAG, &flag);
 }
 
 mpv_handle* MoviePlayback::renderHandle() const
@@ -441,7 +446,7 @@ void MoviePlayback::setVideoDrawn(bool drawn)
         return;
     }
     // A render context freed while the file was open took the video with it.
-    mpv_set_property_string(mpv_, "vid", "auto");
+    MpvLibrary::get().setPropertyString(mpv_, "vid", "auto");
 }
 
 }  // namespace platform::movie

@@ -1,6 +1,7 @@
 #include "MovieRenderWidget.h"
 
 #include "MoviePlayback.h"
+#include "MpvLibrary.h"
 #include "SoftwareRenderer.h"
 
 #include <mpv/render_gl.h>
@@ -79,12 +80,12 @@ void MovieRenderWidget::createRenderContext()
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&renderContext_, movie_->renderHandle(), params) < 0) {
+    if (MpvLibrary::get().renderContextCreate(&renderContext_, movie_->renderHandle(), params) < 0) {
         renderContext_ = nullptr;
         doneCurrent();
         return;
     }
-    mpv_render_context_set_update_callback(renderContext_, scheduleRepaint, this);
+    MpvLibrary::get().renderContextSetUpdateCallback(renderContext_, scheduleRepaint, this);
     // A movie is drawn once per frame: on a processor-drawn display mpv's separate passes cost
     // about as much again as the decoding, so one pass straight to the widget is drawn instead.
     const auto* renderer = reinterpret_cast<const char*>(context()->functions()->glGetString(GL_RENDERER));
@@ -98,8 +99,8 @@ void MovieRenderWidget::freeRenderContext()
     if (renderContext_ == nullptr)
         return;
     makeCurrent();
-    mpv_render_context_set_update_callback(renderContext_, nullptr, nullptr);
-    mpv_render_context_free(renderContext_);
+    MpvLibrary::get().renderContextSetUpdateCallback(renderContext_, nullptr, nullptr);
+    MpvLibrary::get().renderContextFree(renderContext_);
     renderContext_ = nullptr;
     doneCurrent();
 }
@@ -116,7 +117,7 @@ void MovieRenderWidget::paintGL()
             {MPV_RENDER_PARAM_FLIP_Y, &flipY},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(renderContext_, params);
+        MpvLibrary::get().renderContextRender(renderContext_, params);
         return;
     }
     paintPlaceholder();
