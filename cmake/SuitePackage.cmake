@@ -20,8 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libforgekitrt.so ships in the package itself: dpkg-shlibdeps finds it there, and what it
 # needs counts among the package's dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/${SUITE_INSTALL_LIBDIR}")
-# Prefloom runs `ps` at every start.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "procps")
+# Prefloom runs `ps` at every start. Cinebrook opens libmpv when the first movie plays rather
+# than linking it, so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "procps, libmpv2")
 # Teleskiff's SSH tunnel runs `ssh`; links and reveal-in-folder go through xdg-open; Mesa draws
 # Teleskiff's OpenGL view where there is no other driver.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "openssh-client, xdg-utils, libgl1-mesa-dri")
