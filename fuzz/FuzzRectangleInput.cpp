@@ -4,19 +4,18 @@
 #include "QBXConnectionException.h"
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 namespace teleskiff::fuzzing {
 
-FuzzRectangleInput::FuzzRectangleInput(const std::uint8_t* bytes, std::size_t size) : stream_(bytes, bytes + size) {}
+FuzzRectangleInput::FuzzRectangleInput(const std::uint8_t* bytes, std::size_t size)
+    : RectangleInput(true), stream_(bytes, bytes + size) {}
 
 bool FuzzRectangleInput::take(std::size_t count, std::uint8_t* destination) {
-    if (count > remaining()) return false;
-    if (count != 0) std::memcpy(destination, stream_.data() + position_, count);
-    position_ += count;
-    readable_ = 0;
-    window_.reset();
+    const std::size_t from = position();
+    if (count > stream_.size() - from) return false;
+    if (count != 0) std::memcpy(destination, stream_.data() + from, count);
+    restartAt(from + count);
     return true;
 }
 
@@ -29,32 +28,27 @@ void FuzzRectangleInput::announce(const FramebufferRectangle& rect) {
         static_cast<std::uint8_t>(rect.h >> 8), static_cast<std::uint8_t>(rect.h),
         static_cast<std::uint8_t>(encoding >> 24), static_cast<std::uint8_t>(encoding >> 16),
         static_cast<std::uint8_t>(encoding >> 8), static_cast<std::uint8_t>(encoding)};
-    stream_.insert(stream_.begin() + static_cast<std::ptrdiff_t>(position_), std::begin(header), std::end(header));
-    readable_ = 0;
-    window_.reset();
+    const std::size_t at = position();
+    stream_.insert(stream_.begin() + static_cast<std::ptrdiff_t>(at), std::begin(header), std::end(header));
+    restartAt(at);
 }
 
-void FuzzRectangleInput::ensure(std::size_t count, const char* label) {
+void FuzzRectangleInput::restartAt(std::size_t position) {
+    window_.reset();
+    windowStart_ = position;
+    windowBase_ = nullptr;
+    showWindow(nullptr, nullptr);
+}
+
+void FuzzRectangleInput::refill(std::size_t count, const char* label) {
     if (count > cap) throw QBXConnectionException(std::string("VNCProtocol read: message too long: ") + label);
     if (count > remaining()) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
+    const std::size_t from = position();
     window_.reset(new std::uint8_t[count]);
-    if (count != 0) std::memcpy(window_.get(), stream_.data() + position_, count);
-    windowOffset_ = 0;
-    readable_ = count;
-}
-
-const std::uint8_t* FuzzRectangleInput::data() {
-    if (!window_) throw std::logic_error("decoder read data() without ensure");
-    return window_.get() + windowOffset_;
-}
-
-void FuzzRectangleInput::consume(std::size_t count) {
-    if (count > readable_)
-        throw std::logic_error("decoder consumed " + std::to_string(count) + " bytes but ensured only " +
-                               std::to_string(readable_));
-    position_ += count;
-    windowOffset_ += count;
-    readable_ -= count;
+    if (count != 0) std::memcpy(window_.get(), stream_.data() + from, count);
+    windowStart_ = from;
+    windowBase_ = window_.get();
+    showWindow(windowBase_, windowBase_ + count);
 }
 
 }  // namespace teleskiff::fuzzing

@@ -12,7 +12,8 @@ namespace teleskiff::fuzzing {
 
 // A decoder's input made of a fuzz input. Every ensure copies exactly the bytes asked for into
 // an allocation of that size and frees the previous one, so reading beyond what was ensured,
-// or through a pointer from before the last ensure, is an AddressSanitizer report. The harness
+// or through a pointer from before the last ensure, is an AddressSanitizer report; every ensure
+// reaches the input, even for bytes its window holds already. The harness
 // takes its own bytes (the geometry of the next rectangle) from the same stream and puts the
 // rectangle's header in front of the rest, as the server would have sent it.
 class FuzzRectangleInput final : public RectangleInput {
@@ -27,21 +28,20 @@ public:
     // The rectangle's 12-byte header becomes the next bytes to read.
     void announce(const FramebufferRectangle& rect);
 
+private:
     // Raises the engine's exceptions as the read loop does: QBXConnectionClosedException when the
     // stream ends first, QBXConnectionException beyond the cap.
-    void ensure(std::size_t count, const char* label) override;
-    const std::uint8_t* data() override;
-    // Consuming more than was made readable is a decoder fault: std::logic_error.
-    void consume(std::size_t count) override;
+    void refill(std::size_t count, const char* label) override;
 
-private:
-    std::size_t remaining() const { return stream_.size() - position_; }
+    std::size_t position() const { return windowStart_ + static_cast<std::size_t>(data() - windowBase_); }
+    std::size_t remaining() const { return stream_.size() - position(); }
+    // Nothing readable until the next ensure, which copies from `position` on.
+    void restartAt(std::size_t position);
 
     std::vector<std::uint8_t> stream_;
-    std::size_t position_ = 0;
-    std::size_t readable_ = 0;  // bytes from position_ on that the last ensure copied
+    std::size_t windowStart_ = 0;  // where in stream_ the window's first byte came from
+    const std::uint8_t* windowBase_ = nullptr;
     std::unique_ptr<std::uint8_t[]> window_;
-    std::size_t windowOffset_ = 0;
 };
 
 }  // namespace teleskiff::fuzzing

@@ -88,12 +88,11 @@ void ServerMessageReader::handleNextChunk() {
     if (!protocol_.receivebuffer) throw QBXConnectionException("VNCClient read: could not resize screen");
     const std::int32_t room =
         static_cast<std::int32_t>(std::min<std::size_t>(chunkSize, protocol_.receivebuffersize));
-    const std::int32_t got = readFromClient(client_, protocol_.receivebuffer.get(), room);
+    const std::int32_t got = readFromClient(client_, buffer(), room);
     if (got <= 0)
         throw QBXConnectionClosedException("VNCProtocol read: server seems to have closed the connection.");
-    readPosition_ = 0;
-    fillEnd_ = static_cast<std::size_t>(got);
-    while (readPosition_ < fillEnd_) {
+    setWindow(0, static_cast<std::size_t>(got));
+    while (readable() != 0) {
         handleMessage();
         noteMessageRead();
         postUpdateWhenAsked();
@@ -115,17 +114,28 @@ void ServerMessageReader::postUpdateWhenAsked() {
     if (screen_.notifyofscreenchanges.exchange(0) != 0) screenObject_.updateNotification();
 }
 
-std::uint8_t* ServerMessageReader::readPointer() {
-    return protocol_.receivebuffer.get() + readPosition_;
+std::uint8_t* ServerMessageReader::buffer() const {
+    return protocol_.receivebuffer.get();
+}
+
+std::size_t ServerMessageReader::readPosition() const {
+    return static_cast<std::size_t>(data() - buffer());
+}
+
+std::size_t ServerMessageReader::fillEnd() const {
+    return static_cast<std::size_t>(windowEnd() - buffer());
+}
+
+void ServerMessageReader::setWindow(std::size_t readPosition, std::size_t fillEnd) {
+    showWindow(buffer() + readPosition, buffer() + fillEnd);
 }
 
 // Reads the missing bytes, with tilelock released while it waits on the network.
-void ServerMessageReader::ensure(std::size_t count, const char* label) {
-    if (fillEnd_ - readPosition_ >= count) return;
+void ServerMessageReader::refill(std::size_t count, const char* label) {
     makeRoomFor(count, label);
     const bool relock = tileGuard_ != nullptr && tileGuard_->owns_lock();
     if (relock) tileGuard_->unlock();
-    const bool complete = receiveAtLeast(count - (fillEnd_ - readPosition_), label);
+    const bool complete = receiveAtLeast(count - readable(), label);
     if (relock) tileGuard_->lock();
     if (!complete) throw QBXConnectionClosedException(std::string("VNCServer read too few: ") + label);
 }
@@ -134,12 +144,14 @@ void ServerMessageReader::ensure(std::size_t count, const char* label) {
 // are in: the next parts of the update are then mostly here already, and a rectangle of many
 // small parts costs one receive call per buffer, not one per part.
 bool ServerMessageReader::receiveAtLeast(std::size_t count, const char* label) {
-    const std::size_t target = fillEnd_ + count;
-    while (fillEnd_ < target) {
-        const std::size_t room = std::min<std::size_t>(protocol_.receivebuffersize - fillEnd_, largestRead);
-        const std::int32_t got = receiveInMessage(protocol_.receivebuffer.get() + fillEnd_, room, label);
+    std::size_t fill = fillEnd();
+    const std::size_t target = fill + count;
+    while (fill < target) {
+        const std::size_t room = std::min<std::size_t>(protocol_.receivebuffersize - fill, largestRead);
+        const std::int32_t got = receiveInMessage(buffer() + fill, room, label);
         if (got <= 0) return false;
-        fillEnd_ += static_cast<std::size_t>(got);
+        fill += static_cast<std::size_t>(got);
+        showWindow(data(), buffer() + fill);
     }
     return true;
 }
@@ -149,15 +161,15 @@ bool ServerMessageReader::receiveAtLeast(std::size_t count, const char* label) {
 // received in place. The place may be the framebuffer, so tilelock stays held while bytes land
 // there and is let go only while the connection is waited for.
 void ServerMessageReader::readInto(std::uint8_t* destination, std::size_t count, const char* label) {
-    const std::size_t held = fillEnd_ - readPosition_;
+    const std::size_t held = readable();
     if (count <= held || count < static_cast<std::size_t>(chunkSize)) {
         ensure(count, label);
-        std::memcpy(destination, readPointer(), count);
+        std::memcpy(destination, data(), count);
         consume(count);
         return;
     }
-    std::memcpy(destination, readPointer(), held);
-    readPosition_ = fillEnd_ = 0;
+    std::memcpy(destination, data(), held);
+    setWindow(0, 0);
     for (std::size_t received = held; received < count;) {
         const std::size_t wanted = std::min(count - received, largestRead);
         const std::int32_t got = receiveInMessage(destination + received, wanted, label);
@@ -182,14 +194,14 @@ void ServerMessageReader::readRowsInto(std::uint8_t* destination, std::size_t ro
         row += column / rowLength;
         column %= rowLength;
     };
-    while (row < rows && readPosition_ < fillEnd_) {
-        const std::size_t count = std::min(rowLength - column, fillEnd_ - readPosition_);
-        std::memcpy(destination + row * stride + column, readPointer(), count);
+    while (row < rows && readable() != 0) {
+        const std::size_t count = std::min(rowLength - column, readable());
+        std::memcpy(destination + row * stride + column, data(), count);
         consume(count);
         advance(count);
     }
     if (row == rows) return;
-    readPosition_ = fillEnd_ = 0;
+    setWindow(0, 0);
     constexpr std::size_t rowsPerCall = 64;
     std::array<iovec, rowsPerCall> places;
     while (row < rows) {
@@ -244,12 +256,11 @@ void ServerMessageReader::makeRoomFor(std::size_t count, const char* label) {
         ENGINE_LOG_FOR(&engine_, "%zu bytes announced for %s", count, label);
         throw QBXConnectionException(std::string("VNCProtocol read: message too long: ") + label);
     }
-    if (readPosition_ + count <= protocol_.receivebuffersize) return;
-    const std::size_t unconsumed = fillEnd_ - readPosition_;
-    std::memmove(protocol_.receivebuffer.get(), readPointer(), unconsumed);
-    readPosition_ = 0;
-    fillEnd_ = unconsumed;
+    if (readPosition() + count <= protocol_.receivebuffersize) return;
+    const std::size_t unconsumed = readable();
+    std::memmove(buffer(), data(), unconsumed);
     if (count > protocol_.receivebuffersize) growBuffer(count);
+    setWindow(0, unconsumed);
 }
 
 // A legal rectangle may cover the whole framebuffer: its pixels as Raw, or a full inflate
@@ -262,7 +273,8 @@ std::size_t ServerMessageReader::receiveLimit() const {
 }
 
 // The buffer starts at one chunk's size; it grows at least by half each time, so a stream of
-// slowly growing messages does not copy it over and over, but never beyond the limit.
+// slowly growing messages does not copy it over and over, but never beyond the limit. The caller
+// shows the window in the new buffer.
 void ServerMessageReader::growBuffer(std::size_t size) {
     const std::size_t current = protocol_.receivebuffersize;
     const std::size_t target = std::max(size, std::min(current + current / 2, receiveLimit()));
@@ -277,29 +289,24 @@ DecoderContext ServerMessageReader::decoderContext() {
     return DecoderContext{*this, screen_, protocol_, &engine_};
 }
 
-void ServerMessageReader::consume(std::size_t count) {
-    readPosition_ += count;
-}
-
 void ServerMessageReader::rewindWhenEmpty() {
-    if (readPosition_ == fillEnd_) readPosition_ = fillEnd_ = 0;
+    if (readable() == 0) setWindow(0, 0);
 }
 
 std::vector<std::uint8_t> ServerMessageReader::takeUnconsumedBytes() {
-    return std::vector<std::uint8_t>(readPointer(), protocol_.receivebuffer.get() + fillEnd_);
+    return std::vector<std::uint8_t>(data(), windowEnd());
 }
 
 // The resize replaced the receive buffer, possibly by a smaller one.
 void ServerMessageReader::restoreUnconsumedBytes(const std::vector<std::uint8_t>& saved) {
     if (!protocol_.receivebuffer) throw QBXConnectionException("VNCClient read: could not resize screen");
     if (saved.size() > protocol_.receivebuffersize) growBuffer(saved.size());
-    if (!saved.empty()) std::memcpy(protocol_.receivebuffer.get(), saved.data(), saved.size());
-    readPosition_ = 0;
-    fillEnd_ = saved.size();
+    if (!saved.empty()) std::memcpy(buffer(), saved.data(), saved.size());
+    setWindow(0, saved.size());
 }
 
 void ServerMessageReader::handleMessage() {
-    switch (*readPointer()) {
+    switch (*data()) {
         case framebufferUpdateMessage:
             handleFramebufferUpdate();
             break;
@@ -331,7 +338,7 @@ void ServerMessageReader::handleServerCutText() {
         const std::size_t piece = std::min(remaining, cutTextPiece);
         ensure(piece, "RFB_SCMSG_ServerCutText2");
         const std::size_t kept = std::min(piece, cutTextCap - latin1.size());
-        latin1.append(reinterpret_cast<const char*>(readPointer()), kept);
+        latin1.append(reinterpret_cast<const char*>(data()), kept);
         consume(piece);
         rewindWhenEmpty();
         remaining -= piece;
@@ -341,8 +348,8 @@ void ServerMessageReader::handleServerCutText() {
 }
 
 void ServerMessageReader::handleUnknownMessage() {
-    const std::uint8_t* bytes = readPointer();
-    const std::size_t count = fillEnd_ - readPosition_;
+    const std::uint8_t* bytes = data();
+    const std::size_t count = readable();
     ENGINE_LOG_FOR(&engine_, "Got unknown message %02x", bytes[0]);
     for (std::size_t index = 0; index < count; ++index) {
         const unsigned next = index + 1 < count ? bytes[index + 1] : 0;
@@ -435,7 +442,7 @@ bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t cou
 ServerMessageReader::Rectangle ServerMessageReader::readRectangleHeader() {
     ensure(rectangleHeaderSize, "RFBMessageFramebufferUpdateRectangle");
     // Only read here: the decoder consumes the header itself.
-    BigEndianCursor header({readPointer(), rectangleHeaderSize});
+    BigEndianCursor header({data(), rectangleHeaderSize});
     return Rectangle::read(header);
 }
 
@@ -444,8 +451,14 @@ void ServerMessageReader::checkBounds(const Rectangle& rect, std::uint32_t index
     const std::uint32_t width = screen_.width;
     const std::uint32_t height = screen_.height;
     if (rect.x < width && rect.y < height && std::uint32_t{rect.x} + rect.w <= width &&
-        std::uint32_t{rect.y} + rect.h <= height)
+        std::uint32_t{rect.y} + rect.h <= height) [[likely]]
         return;
+    refuseOutOfBounds(rect, index, count);
+}
+
+void ServerMessageReader::refuseOutOfBounds(const Rectangle& rect, std::uint32_t index, std::uint32_t count) {
+    const std::uint32_t width = screen_.width;
+    const std::uint32_t height = screen_.height;
     ENGINE_LOG_FOR(&engine_,
                    "Failure: %4dx%-4d @%1d depth: x,y,w,h: %4d %4d %4d %4d %08x  (n,numberofrectangles)(%2d/%4d)",
                    static_cast<int>(width), static_cast<int>(height), static_cast<int>(screen_.bytesperpixel.load()),
@@ -508,7 +521,7 @@ void ServerMessageReader::changePixelFormat(const Rectangle& rect) {
     skip(rectangleHeaderSize);
     // Kept as it travels, maxima big-endian.
     pixelformat format{};
-    std::memcpy(&format, readPointer(), sizeof format);
+    std::memcpy(&format, data(), sizeof format);
     skip(sizeof format);
     ENGINE_LOG_FOR(&engine_, "Depth changed to: %d", format.depth);
     tileGuard_->unlock();
@@ -537,10 +550,10 @@ void ServerMessageReader::skipAppleRectangle(const Rectangle& rect) {
     const std::size_t length = u32();
     ensure(length, "RFBMessageEncodingAppleMVS length error");
     if (length == 0) return;
-    const std::uint8_t subtype = *readPointer();
+    const std::uint8_t subtype = *data();
     if (!appleSubtypesSeen[subtype].exchange(true)) ENGINE_LOG_FOR(&engine_, "Haventseen encoding:%d", subtype);
     if (subtype == 0) {
-        const InflateStream::Result result = protocol_.zstream.inflateAll(readPointer() + 1, length - 1,
+        const InflateStream::Result result = protocol_.zstream.inflateAll(data() + 1, length - 1,
                                                                           protocol_.zlibbuffer.get(), protocol_.zlibbuffersize);
         if (!result.ok) {
             const z_stream* stream = protocol_.zstream.get();

@@ -47,11 +47,13 @@ public:
 private:
     using Rectangle = FramebufferRectangle;
 
-    // The receive buffer, which is also the decoders' input.
-    std::uint8_t* readPointer();
-    void ensure(std::size_t count, const char* label) override;
-    const std::uint8_t* data() override { return readPointer(); }
-    void consume(std::size_t count) override;
+    // The receive buffer, which is also the decoders' input: its window is the bytes from the
+    // read position up to the fill end.
+    std::uint8_t* buffer() const;
+    std::size_t readPosition() const;
+    std::size_t fillEnd() const;
+    void setWindow(std::size_t readPosition, std::size_t fillEnd);
+    void refill(std::size_t count, const char* label) override;
     DecoderContext decoderContext();
     bool receiveAtLeast(std::size_t count, const char* label);
     std::int32_t receiveInMessage(std::uint8_t* destination, std::size_t size, const char* label);
@@ -80,6 +82,7 @@ private:
     bool handleRectangle(std::uint32_t index, std::uint32_t count);
     Rectangle readRectangleHeader();
     void checkBounds(const Rectangle& rect, std::uint32_t index, std::uint32_t count);
+    [[noreturn]] void refuseOutOfBounds(const Rectangle& rect, std::uint32_t index, std::uint32_t count);
     void markTiles(const Rectangle& rect);
     void skipPointerPosition();
     void skipRichCursor(const Rectangle& rect);
@@ -95,8 +98,6 @@ private:
     protocol& protocol_;
     client* client_;
     EngineApplication& application_;
-    std::size_t readPosition_ = 0;
-    std::size_t fillEnd_ = 0;
     std::unique_lock<std::mutex>* tileGuard_ = nullptr;  // set while a FramebufferUpdate holds tilelock
     const std::chrono::milliseconds silenceLimit_;  // within a message
     bool screenUpdated_ = false;  // the message being read drew into the framebuffer or resized it
