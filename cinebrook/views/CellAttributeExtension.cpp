@@ -86,12 +86,10 @@ QRectF setCellImageRoundRect(QSizeF size, const QRectF& frameRect) {
     return setCellImageRect(size, frameRect).translated(frameRect.topLeft());
 }
 
+// Read from the table itself: every cell with a label asks on each paint.
 std::optional<QColor> getLabelColor(int labelColorNo) {
-    if (labelColorNo <= 0) return std::nullopt;
-    const QMap<int, QString> dict = labelColorDict();
-    const auto found = dict.constFind(labelColorNo);
-    if (found == dict.cend()) return std::nullopt;
-    return colorFromComponents(*found);
+    if (labelColorNo <= 0 || labelColorNo >= static_cast<int>(labelColorTable.size())) return std::nullopt;
+    return colorFromComponents(QLatin1String(labelColorTable[static_cast<std::size_t>(labelColorNo)].components));
 }
 
 QStringList labelColorList() {

@@ -18,7 +18,7 @@ namespace cinebrook {
 // Shared drawing of library pictures and labels: every thumbnail is fitted, centred and
 // clipped to a rounded rectangle the same way, and every item or playlist may carry one of
 // seven label colours. Rectangles are in the painter's coordinates (y grows downwards).
-// Stateless; the colour tables are built anew on each call.
+// Stateless.
 namespace cellAttributeExtension_ {
 
 // Scales the image to the frame less the padding on each side, keeping its aspect ratio:

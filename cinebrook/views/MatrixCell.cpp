@@ -4,9 +4,11 @@
 #include "ItemToolTip.h"
 #include "ThumbnailDecodeCache.h"
 
-#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +19,6 @@ namespace cells = cellAttributeExtension_;
 
 namespace {
 
-// Large enough that no picture is ever shrunk when asked for its own size.
-constexpr QSize naturalSizeBound(1 << 14, 1 << 14);
 constexpr qreal imageCornerRadius = 5.0;
 constexpr qreal selectionCornerRadius = 10.0;
 constexpr qreal labelCornerRadius = 6.0;
@@ -32,6 +32,23 @@ const QColor shadowColor = Qt::black;
 const QColor titleColor = Qt::white;
 const QColor timeColor = QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f);
 const QColor missingTextColor = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f);
+
+// The font of the size as fontOfSize makes it, made again only when the application font or
+// the screen's resolution changed: making a font costs a paint more than drawing with it.
+const QFont& cellFont(qreal points) {
+    struct Made {
+        QFont base;
+        qreal dotsPerInch = 0;
+        QFont font;
+    };
+    static QHash<qreal, Made> made;
+    const QFont base = QGuiApplication::font();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dotsPerInch = screen ? screen->logicalDotsPerInchY() : 96.0;
+    const auto found = made.find(points);
+    if (found != made.end() && found->dotsPerInch == dotsPerInch && found->base == base) return found->font;
+    return made.insert(points, {base, dotsPerInch, cells::fontOfSize(points)})->font;
+}
 
 }  // namespace
 
@@ -50,32 +67,37 @@ const QPixmap& MatrixCell::image() {
     }
     imageArrived_ = true;
     placeholder_ = QPixmap();
-    rounded_ = QPixmap();  // it was cut from the placeholder
-    if (!icon->isNull()) image_ = icon->pixmap(naturalSizeBound);
+    image_ = ThumbnailDecodeCache::naturalPixmap(*icon);
     return image_;
+}
+
+std::optional<ThumbnailDecodeCache::CellFit> MatrixCell::pictureFit() const {
+    if (!pictureBox_) return std::nullopt;
+    return ThumbnailDecodeCache::CellFit{*pictureBox_, QSizeF(cellPaddingWidth, imagePaddingHeight), imageCornerRadius,
+                                         qApp ? qApp->devicePixelRatio() : 1.0};
 }
 
 // The picture scaled to its fitted size and cut to its rounded rectangle once, then kept for
 // repaints: clipping each paint to a rounded path costs the painter a mask of the whole device.
-const QPixmap& MatrixCell::roundedImage(QSizeF imageSize, QSizeF rectSize, qreal devicePixelRatio) {
-    const QSize pixels(static_cast<int>(std::ceil(rectSize.width() * devicePixelRatio)),
-                       static_cast<int>(std::ceil(rectSize.height() * devicePixelRatio)));
-    if (rounded_.size() == pixels && roundedImageSize_ == imageSize && qFuzzyCompare(rounded_.devicePixelRatio(), devicePixelRatio))
-        return rounded_;
-    QImage cut(pixels, QImage::Format_ARGB32_Premultiplied);
-    cut.setDevicePixelRatio(devicePixelRatio);
-    cut.fill(Qt::transparent);
-    {
-        QPainter painter(&cut);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setClipPath(cells::setRoundPathForRect(QRectF(QPointF(0, 0), rectSize), imageCornerRadius));
-        const QPixmap& picture = image();
-        painter.drawPixmap(QRectF(QPointF(0, 0), imageSize), picture, QRectF(picture.rect()));
+// A picture that came from the decoding workers was cut by them too; the cell draws nothing of
+// it (null) while they cut. After a resize the old cut stands in while a worker makes the new
+// one. A picture read on the spot is cut on the spot.
+const QPixmap* MatrixCell::roundedImage(QSizeF imageSize, QSizeF rectSize, qreal devicePixelRatio) {
+    const ThumbnailDecodeCache::Cut wanted{imageSize, rectSize, devicePixelRatio, imageCornerRadius};
+    if (!rounded_.isNull() && roundedCut_ == std::tuple(imageSize, rectSize, devicePixelRatio)) return &rounded_;
+    ThumbnailDecodeCache& cache = ThumbnailDecodeCache::shared();
+    if (std::optional<QPixmap> made = cache.roundedPicture(image_, wanted)) {
+        rounded_ = std::move(*made);
+    } else if (cache.isCutting(image_, wanted)) {
+        return nullptr;
+    } else if (!rounded_.isNull()) {
+        cache.cutLater(image_, wanted);
+        return nullptr;
+    } else {
+        rounded_ = ThumbnailDecodeCache::cutNow(image_, wanted);
     }
-    rounded_ = QPixmap::fromImage(std::move(cut));
-    roundedImageSize_ = imageSize;
-    return rounded_;
+    roundedCut_ = std::tuple(imageSize, rectSize, devicePixelRatio);
+    return &rounded_;
 }
 
 std::optional<MatrixCell::Layout> MatrixCell::layout(const QRectF& cellFrame) {
@@ -85,12 +107,13 @@ std::optional<MatrixCell::Layout> MatrixCell::layout(const QRectF& cellFrame) {
     Layout layout;
     layout.box = boxRect(cellFrame);
 
-    const QSizeF titleSize = cells::sizeFromString(facts.title, cells::fontOfSize(titleFontSize));
+    measureText(facts, style);
+    const QSizeF titleSize = title_.size();
     layout.titleHeight = titleSize.height();
-    if (style.timeLine)
-        layout.timeHeight = cells::sizeFromString(itemToolTip::timeText(facts.playTime), cells::fontOfSize(timeFontSize)).height();
+    if (style.timeLine) layout.timeHeight = time_.size().height();
 
     qreal titleTop = 0;
+    pictureBox_ = layout.box.size();
     if (const QPixmap& picture = image(); !picture.isNull()) {
         layout.imageSize = cells::setCellImageSize(picture.deviceIndependentSize(), layout.box.size(),
                                                    QSizeF(cellPaddingWidth, imagePaddingHeight));
@@ -111,6 +134,17 @@ std::optional<MatrixCell::Layout> MatrixCell::layout(const QRectF& cellFrame) {
                                   layout.titleHeight);
     }
     return layout;
+}
+
+void MatrixCell::measureText(const ItemFacts& facts, const Look& style) {
+    title_.setText(facts.title, cellFont(titleFontSize));
+    if (!style.timeLine) return;
+    if (!timeOf_ || *timeOf_ != facts.playTime) {
+        time_.setText(itemToolTip::timeText(facts.playTime), cellFont(timeFontSize));
+        timeOf_ = facts.playTime;
+    } else {
+        time_.setText(time_.text(), cellFont(timeFontSize));
+    }
 }
 
 void MatrixCell::drawInterior(QPainter& painter, const QRectF& cellFrame) {
@@ -137,7 +171,9 @@ void MatrixCell::drawImage(QPainter& painter, const Layout& layout, const Look& 
     }
     const qreal devicePixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // The placeholder is one flat colour: filling its rounded shape costs far less than a cut.
-    if (imageArrived_) painter.drawPixmap(rect.topLeft(), roundedImage(layout.imageSize, rect.size(), devicePixelRatio));
+    const QPixmap* cut = imageArrived_ ? roundedImage(layout.imageSize, rect.size(), devicePixelRatio) : nullptr;
+    if (cut) painter.drawPixmap(rect.topLeft(), *cut);
+    else if (!rounded_.isNull()) painter.drawPixmap(rect, rounded_, QRectF(rounded_.rect()));  // stretched while the new size is cut
     else painter.fillPath(cells::setRoundPathForRect(QRectF(rect.topLeft(), layout.imageSize).intersected(rect), imageCornerRadius),
                           ThumbnailDecodeCache::placeholderColor);
     if (style.missingBadge && !isExist_)
@@ -146,21 +182,21 @@ void MatrixCell::drawImage(QPainter& painter, const Layout& layout, const Look& 
                                   missingBadgeHPadding, missingBadgeVPadding, imageCornerRadius);
 }
 
-void MatrixCell::drawText(QPainter& painter, const Layout& layout, const ItemFacts& facts, const Look& style) const {
+// The lines were measured for these facts by the layout just made.
+void MatrixCell::drawText(QPainter& painter, const Layout& layout, const ItemFacts& facts, const Look& style) {
     if (!layout.drawsTitle) return;
     const QRectF column = layout.textColumn;
     if (layout.labelRect)
         painter.fillPath(cells::setRoundPathForRect(*layout.labelRect, labelCornerRadius), *cells::getLabelColor(facts.labelColorNo));
-    const auto drawLine = [&painter](const QRectF& rect, const QString& text, const QFont& font, const QColor& color) {
-        painter.setFont(font);
+    const auto drawLine = [&painter](const QRectF& rect, MeasuredLine& line, const QColor& color) {
+        painter.setFont(line.font());
         painter.setPen(color);
-        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, rect.width());
-        painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+        painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line.elided(rect.width()));
     };
-    drawLine(column, facts.title, cells::fontOfSize(titleFontSize), isExist_ ? titleColor : missingTextColor);
+    drawLine(column, title_, isExist_ ? titleColor : missingTextColor);
     if (layout.drawsTime && style.timeLine)
-        drawLine(QRectF(column.left(), column.top() + layout.titleHeight + textBlankHeight, column.width(), layout.timeHeight),
-                 itemToolTip::timeText(facts.playTime), cells::fontOfSize(timeFontSize), isExist_ ? timeColor : missingTextColor);
+        drawLine(QRectF(column.left(), column.top() + layout.titleHeight + textBlankHeight, column.width(), layout.timeHeight), time_,
+                 isExist_ ? timeColor : missingTextColor);
 }
 
 }  // namespace cinebrook

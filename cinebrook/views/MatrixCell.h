@@ -1,11 +1,15 @@
 #pragma once
 
+#include "MeasuredLine.h"
+#include "ThumbnailDecodeCache.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
 
 #include <optional>
+#include <tuple>
 
 class QPainter;
 
@@ -96,6 +100,9 @@ protected:
     // nothing until it is ready and give the size of the stand-in to draw meanwhile.
     virtual std::optional<QIcon> itemImageIfReady() const { return itemImage(); }
     virtual QSize placeholderSize() const { return {}; }
+    // Where the cell puts its picture, for a member that asks the decoding workers to cut it
+    // too; nothing before the first layout.
+    std::optional<ThumbnailDecodeCache::CellFit> pictureFit() const;
     virtual Look look() const = 0;
 
     // A sound-only item: a play time and no picture track.
@@ -103,9 +110,10 @@ protected:
 
 private:
     const QPixmap& image();
-    const QPixmap& roundedImage(QSizeF imageSize, QSizeF rectSize, qreal devicePixelRatio);
+    const QPixmap* roundedImage(QSizeF imageSize, QSizeF rectSize, qreal devicePixelRatio);
     void drawImage(QPainter& painter, const Layout& layout, const Look& look);
-    void drawText(QPainter& painter, const Layout& layout, const ItemFacts& facts, const Look& look) const;
+    void measureText(const ItemFacts& facts, const Look& look);
+    void drawText(QPainter& painter, const Layout& layout, const ItemFacts& facts, const Look& look);
 
     int itemIndex_;
     bool isExist_;
@@ -116,8 +124,12 @@ private:
     bool imageArrived_ = false;
     QPixmap image_;
     QPixmap placeholder_;
-    QPixmap rounded_;  // the picture as last drawn: fitted, cut to its rounded rectangle
-    QSizeF roundedImageSize_;
+    QPixmap rounded_;  // the picture as last drawn: fitted, cut to its rounded rectangle by a worker
+    std::tuple<QSizeF, QSizeF, qreal> roundedCut_;  // image size, rectangle, pixel ratio
+    std::optional<QSizeF> pictureBox_;
+    MeasuredLine title_;
+    MeasuredLine time_;
+    std::optional<qint64> timeOf_;  // the play time time_ shows
 };
 
 }  // namespace cinebrook

@@ -21,6 +21,7 @@ MatrixView::MatrixView(QWidget* parent) : QWidget(parent) {
     watchContainer();
     // Cells draw a placeholder until their thumbnail is decoded; Qt clips this to what is in view.
     connect(&ThumbnailDecodeCache::shared(), &ThumbnailDecodeCache::pictureArrived, this, qOverload<>(&QWidget::update));
+    connect(&ThumbnailDecodeCache::shared(), &ThumbnailDecodeCache::roundedPictureArrived, this, qOverload<>(&QWidget::update));
 }
 
 MatrixView::~MatrixView() {

@@ -31,7 +31,8 @@ QIcon RecordMatrixCell::itemImage() const {
 
 std::optional<QIcon> RecordMatrixCell::itemImageIfReady() const {
     const QString thumbsPath = thumbsExtension_::getThumbsImagePath(itemObject_->stringValue(recordKeys::uniqueId));
-    return ThumbnailDecodeCache::shared().icon(pictureFolderSupport::imageFileOrPlaceholder(thumbsPath, isSound(itemFacts())));
+    return ThumbnailDecodeCache::shared().icon(pictureFolderSupport::imageFileOrPlaceholder(thumbsPath, isSound(itemFacts())),
+                                               pictureFit());
 }
 
 QSize RecordMatrixCell::placeholderSize() const {

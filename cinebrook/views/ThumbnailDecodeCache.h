@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 #include <QThreadPool>
 
@@ -36,10 +37,40 @@ public:
     explicit ThumbnailDecodeCache(QObject* parent = nullptr);
     ~ThumbnailDecodeCache() override;
 
-    // The picture of the file at the path as QIcon(path) would give it, or nothing yet.
-    std::optional<QIcon> icon(const QString& path);
-    // Forgets every decoded picture, as a fresh start has none (what a cold paint meets).
-    void clear() { decoded_.clear(); }
+    // Where a cell puts its picture: fitted into the box less the padding on each side, cut to
+    // a rounded rectangle of the corner radius, at the pixel ratio.
+    struct CellFit {
+        QSizeF box;
+        QSizeF padding;
+        qreal cornerRadius = 0;
+        qreal devicePixelRatio = 1;
+    };
+    // The picture fitted and cut for a cell: its size scaled, and the whole points it is cut to.
+    struct Cut {
+        QSizeF imageSize;
+        QSizeF rectSize;
+        qreal devicePixelRatio = 1;
+        qreal cornerRadius = 0;
+    };
+
+    // The picture of the file at the path as QIcon(path) would give it, or nothing yet. With a
+    // fit, the worker's picture is also cut for it before the decode counts as done.
+    std::optional<QIcon> icon(const QString& path, const std::optional<CellFit>& fit = std::nullopt);
+    // The pixmap of the icon a cell draws: the picture at its own size.
+    static QPixmap naturalPixmap(const QIcon& icon);
+    // The cut of the picture, made before by a worker; whether a worker is making it; a worker
+    // asked to make it (roundedPictureArrived follows).
+    std::optional<QPixmap> roundedPicture(const QPixmap& picture, const Cut& cut);
+    bool isCutting(const QPixmap& picture, const Cut& cut) const { return pending_.contains(cutKey(picture, cut)); }
+    void cutLater(const QPixmap& picture, const Cut& cut);
+    // The cut made on the spot: the same pixels a worker makes.
+    static QPixmap cutNow(const QPixmap& picture, const Cut& cut);
+    static Cut cutFor(const QPixmap& picture, const CellFit& fit);
+    // Forgets every decoded picture and cut, as a fresh start has none (what a cold paint meets).
+    void clear() {
+        decoded_.clear();
+        rounded_.clear();
+    }
     // Whether no decode is queued or running.
     bool isIdle() const { return pending_.isEmpty(); }
 
@@ -49,11 +80,17 @@ public:
 
 signals:
     void pictureArrived(const QString& path);
+    void roundedPictureArrived();
 
 private:
     void arrive(const QString& key, const QString& path, const QImage& image);
+    void arriveRounded(const QString& key, QImage cut);
+    static QString cutKey(const QPixmap& picture, const Cut& cut);
+
+    QHash<QString, QList<CellFit>> fitsAsked_;  // by the decode's key
 
     QCache<QString, QIcon> decoded_{keptKilobytes};
+    QCache<QString, QPixmap> rounded_{keptKilobytes / 4};
     QSet<QString> pending_;
     int nextPriority_ = 0;
     QThreadPool workers_;
