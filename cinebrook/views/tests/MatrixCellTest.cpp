@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,66 @@ TEST_F(MatrixCellTest, ThePlaceholderHasTheThumbnailsShapeSoTheTitleStaysPut) {
     ASSERT_TRUE(before && after && cell.hasImage());
     EXPECT_EQ(before->imageRect, after->imageRect);
     EXPECT_EQ(before->textColumn, after->textColumn);
+}
+
+// A gallery cell as it was: its file read on the spot, its picture cut while painting.
+class ReadOnTheSpotGalleryCell : public GalleryMatrixCell {
+public:
+    using GalleryMatrixCell::GalleryMatrixCell;
+
+protected:
+    std::optional<QIcon> itemImageIfReady() const override { return itemImage(); }
+};
+
+QImage paintInFrame(MatrixCell& cell, const QRectF& cellFrame) {
+    QImage image(QSize(260, 220), QImage::Format_RGB32);
+    image.fill(ground);
+    QPainter painter(&image);
+    cell.drawInterior(painter, cellFrame);
+    return image;
+}
+
+// The picture drawn through its rounded outline straight from the pixmap, as a painter does.
+QImage cutThroughAClip(const QPixmap& picture, const ThumbnailDecodeCache::Cut& cut) {
+    QImage made(cut.rectSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    made.fill(Qt::transparent);
+    QPainter painter(&made);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(QPointF(0, 0), cut.rectSize), cut.cornerRadius, cut.cornerRadius);
+    painter.setClipPath(outline);
+    painter.drawPixmap(QRectF(QPointF(0, 0), cut.imageSize), picture, QRectF(picture.rect()));
+    return made;
+}
+
+TEST_F(MatrixCellTest, TheWorkersCutThePictureForEachSizeExactlyAsPaintingItOnTheSpotDoes) {
+    const QRectF small{20, 10, 136, 125};
+    const QRectF large{20, 10, 230, 200};
+    ThumbnailDecodeCache& cache = ThumbnailDecodeCache::shared();
+    cache.clear();
+    GalleryMatrixCell cell(clip(), 0, true, true);
+    cell.layout(small);  // asks for the picture, with where it goes
+    ASSERT_TRUE(thumbnailsDecoded());
+
+    const QString path = thumbsExtension_::getThumbsImagePath(clip()->stringValue(recordKeys::uniqueId));
+    const QPixmap picture = ThumbnailDecodeCache::naturalPixmap(*cache.icon(path));
+    const ThumbnailDecodeCache::Cut cut =
+        ThumbnailDecodeCache::cutFor(picture, {small.adjusted(5, 5, -5, -5).size(), QSizeF(6, 15), 5, 1});
+    const std::optional<QPixmap> madeByWorker = cache.roundedPicture(picture, cut);
+    ASSERT_TRUE(madeByWorker) << "cut before the cell's first paint after the picture came";
+    EXPECT_EQ(madeByWorker->toImage(), cutThroughAClip(picture, cut));
+
+    ReadOnTheSpotGalleryCell readAtOnce(clip(), 0, true, true);
+    EXPECT_EQ(paintInFrame(cell, small), paintInFrame(readAtOnce, small));
+
+    const QImage whileCutting = paintInFrame(cell, large);
+    // The placeholder would fill thousands of pixels; the clip's own frame has a few of its grey.
+    EXPECT_LT(count(whileCutting, large, isPlaceholderGrey), 200) << "the old cut stands in, not the placeholder";
+    ASSERT_TRUE(thumbnailsDecoded());
+    ReadOnTheSpotGalleryCell readAtOnceLarge(clip(), 0, true, true);
+    EXPECT_EQ(paintInFrame(cell, large), paintInFrame(readAtOnceLarge, large));
+    EXPECT_NE(paintInFrame(cell, large), paintInFrame(cell, small));
 }
 
 struct UnreadableCase {
