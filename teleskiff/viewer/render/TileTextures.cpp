@@ -59,6 +59,9 @@ void TileTextures::defineTileTextures(QOpenGLFunctions_2_1& gl, const RenderScre
         gl.glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, static_cast<GLsizei>(area.width),
                         static_cast<GLsizei>(area.height), 0, GL_BGRA, pixelType(screen.bytesperpixel),
                         screen.tilePixels(index));
+        // Read under tilelock, the texture holds every change the read loop has marked so far:
+        // the next frame need not upload the tile again (a change after now marks it anew).
+        screen.tilehaschanged[index].store(0);
     }
 }
 

@@ -25,9 +25,10 @@ public:
     // Set before each batch of uploads: other uploads (an overlay's image) change it between them.
     static void setUnpackState(QOpenGLFunctions_2_1& gl, std::uint32_t rowLength, int alignment);
 
-    // A texture per tile of the screen, defined from its memory under its locks, and the shader
-    // its layout asks for (none without shader support). False, with no textures, when the
-    // context offers no OpenGL 2.1 functions.
+    // A texture per tile of the screen, defined from its memory under its locks (the tiles'
+    // change marks taken down: nothing is left to upload), and the shader its layout asks for
+    // (none without shader support). False, with no textures, when the context offers no
+    // OpenGL 2.1 functions.
     bool create(RenderContext& context, skiffscreen& live, const RenderScreen& screen, bool supportsShader);
     // Tiles since replaced in the framebuffer memory.
     void upload(QOpenGLFunctions_2_1& gl, std::size_t index, const TileArea& area, const std::uint8_t* pixels,
