@@ -15,6 +15,9 @@ XCursorProbe::XCursorProbe() : display_(XOpenDisplay(nullptr)) {
         XCloseDisplay(display_);
         throw std::runtime_error("the X server has no XFixes extension");
     }
+    cursorNotifyEvent_ = eventBase + XFixesCursorNotify;
+    XFixesSelectCursorInput(display_, DefaultRootWindow(display_), XFixesDisplayCursorNotifyMask);
+    XSync(display_, False);
 }
 
 XCursorProbe::~XCursorProbe() { XCloseDisplay(display_); }
@@ -26,6 +29,13 @@ std::vector<std::uint32_t> XCursorProbe::image() {
     std::vector<std::uint32_t> pixels(cursor->pixels, cursor->pixels + std::size_t{cursor->width} * cursor->height);
     XFree(cursor);
     return pixels;
+}
+
+int XCursorProbe::changes() {
+    XSync(display_, False);
+    XEvent event;
+    while (XCheckTypedEvent(display_, cursorNotifyEvent_, &event)) ++changes_;
+    return changes_;
 }
 
 bool XCursorProbe::isBlank() {

@@ -20,9 +20,14 @@ public:
     std::vector<std::uint32_t> image();
     // Every pixel fully transparent.
     bool isBlank();
+    // How many times the server has changed the pointer's image since the probe was made, counted
+    // up to everything the server has handled.
+    int changes();
 
 private:
     _XDisplay* display_;
+    int cursorNotifyEvent_ = 0;
+    int changes_ = 0;
 };
 
 }  // namespace platform

@@ -67,8 +67,9 @@ void NSCursorHideAddition::unhideForSure() {
     cursorIsHidden = false;
 }
 
+// Every key hides the pointer again: a blank cursor still pushed stays as it is, since taking it
+// off and pushing it again shows the arrow for a moment and costs two cursor changes per key.
 void NSCursorHideAddition::hideUntilMoved() {
-    if (cursorIsHiddenUntilMoved) setHiddenUntilMouseMoves(false);
     setHiddenUntilMouseMoves(true);
     cursorIsHiddenUntilMoved = true;
 }

@@ -102,6 +102,20 @@ TEST_F(NSCursorHideAdditionTest, HidingUntilMovedTwiceStillEndsAtOneMove) {
     EXPECT_TRUE(shows(false));
 }
 
+// A key while the pointer is hidden hides it again: the blank pointer stays as it is, with no
+// arrow shown in between.
+TEST_F(NSCursorHideAdditionTest, HidingUntilMovedAgainLeavesTheBlankPointerAlone) {
+    NSCursorHideAddition::hideUntilMoved();
+    ASSERT_TRUE(shows(true));
+    settledImage();
+    const int changesBefore = probe_.changes();
+    NSCursorHideAddition::hideUntilMoved();
+    NSCursorHideAddition::hideUntilMoved();
+    settledImage();
+    EXPECT_EQ(probe_.changes(), changesBefore);
+    EXPECT_TRUE(probe_.isBlank());
+}
+
 TEST_F(NSCursorHideAdditionTest, UnhideForSureEndsHidingUntilMovedWithoutAMove) {
     NSCursorHideAddition::hideUntilMoved();
     ASSERT_TRUE(shows(true));
