@@ -75,25 +75,46 @@ void ImportWorkerPool::runInOrder(int count, const std::function<void(int)>& wor
     // can run a wake-up of the workers from inside itself: that one must leave the delivering
     // to the loop already under way, or a file would be delivered twice.
     bool delivering = false;
-    const auto reportProgress = [&] {
+    // The finished jobs not yet reported; called with the lock held.
+    const auto takeNewlyFinished = [&] {
+        std::vector<int> newlyFinished(progress->finishOrder.begin() + reportedFinished, progress->finishOrder.end());
+        reportedFinished += static_cast<int>(newlyFinished.size());
+        return newlyFinished;
+    };
+    int shownFinished = 0;
+    const auto report = [&](const std::vector<int>& newlyFinished) {
         if (!progressed) return;
+        for (const int index : newlyFinished) progressed(++shownFinished, index);
+    };
+    const auto reportProgress = [&] {
         std::vector<int> newlyFinished;
         {
             const std::lock_guard<std::mutex> held(progress->lock);
-            newlyFinished.assign(progress->finishOrder.begin() + reportedFinished, progress->finishOrder.end());
+            newlyFinished = takeNewlyFinished();
         }
-        for (const int index : newlyFinished) progressed(++reportedFinished, index);
+        report(newlyFinished);
     };
     const auto deliverReady = [&] {
         if (delivering) return;
         delivering = true;
-        reportProgress();
         for (;;) {
+            // The count is brought up to date before every delivery: a file that held the
+            // order back releases a long run of deliveries, and the work finished meanwhile
+            // must not wait for the whole run to be shown. Taken with the wake-up cleared, so
+            // a job finishing after this point posts a wake-up of its own.
+            std::vector<int> newlyFinished;
+            bool nextIsDone = false;
             {
                 const std::lock_guard<std::mutex> held(progress->lock);
                 progress->wakePosted = false;
-                if (next >= count || !progress->done[static_cast<std::size_t>(next)]) break;
+                newlyFinished = takeNewlyFinished();
+                nextIsDone = next < count && progress->done[static_cast<std::size_t>(next)];
             }
+            report(newlyFinished);
+            // A report may have handled events, a wake-up among them: look again before
+            // leaving, or that wake-up's work would wait for one that never comes.
+            if (!nextIsDone && newlyFinished.empty()) break;
+            if (!nextIsDone) continue;
             deliver(next);
             ++next;
         }
