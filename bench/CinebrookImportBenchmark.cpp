@@ -12,8 +12,8 @@
 // cores with taskset, and each process ends with its figures beside their floors.
 
 #include "AlertPresenter.h"
+#include "CinebrookBench.h"
 #include "Cinebrook_AppDelegate.h"
-#include "CommandResult.h"
 #include "FileItemManager.h"
 #include "ItemIdentifier.h"
 #include "ManagedObject.h"
@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <benchmark/benchmark.h>
@@ -54,24 +55,17 @@ namespace {
 
 constexpr int filesPerImport = 200;
 
-QTemporaryDir& scratch() {
-    static QTemporaryDir folder;
-    return folder;
-}
-
 QString storeFolder() { return cinebrook::userDefaultsExtension_::getAppSupportFolderPath(); }
 
 // 200 names for one 2 s, 320x240 movie.
 const QStringList& moviePaths() {
     static const QStringList paths = [] {
-        const std::string movie = scratch().filePath("movie.mp4").toStdString();
-        const auto result = platform::testpeers::runCommand(
-            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-             "testsrc=duration=2:size=320x240:rate=25", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-             "yuv420p", movie},
-            std::chrono::minutes(2));
-        if (result.exitStatus != 0) throw std::runtime_error("ffmpeg failed: " + result.output);
-        const QString folder = scratch().filePath("drop");
+        const std::string movie = CinebrookBench::scratchPath(QStringLiteral("movie.mp4"));
+        std::vector<std::string> making = CinebrookBench::ffmpegFromTestSource("testsrc=duration=2:size=320x240:rate=25");
+        for (const std::string& argument : CinebrookBench::h264Arguments()) making.push_back(argument);
+        making.push_back(movie);
+        CinebrookBench::runOrThrow(making);
+        const QString folder = CinebrookBench::scratch().filePath(QStringLiteral("drop"));
         QDir().mkpath(folder);
         QStringList made;
         for (int index = 0; index < filesPerImport; ++index) {
@@ -148,13 +142,6 @@ QString workersText(int workers) {
 
 void useWorkers(int workers) {
     cinebrook::ImportWorkerPool::shared().setThreadCount(workers == singleThreaded ? 0 : coreCount());
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(rank, values.size() - 1)];
 }
 
 // The figures the summary prints, by what was measured.
@@ -262,10 +249,10 @@ void BM_ImportWhole(benchmark::State& state) {
     }
     countItems(state);
     Figures& measured = figures()[runName("whole import", librarySize, workers)];
-    measured.mainThreadGapP95 = percentile(ticks.gapsMs(), 0.95);
-    measured.mainThreadGapMax = percentile(ticks.gapsMs(), 1.0);
-    measured.progressLagP95 = percentile(lagsMs, 0.95);
-    measured.progressLagMax = percentile(lagsMs, 1.0);
+    measured.mainThreadGapP95 = CinebrookBench::nearestRankPercentile(ticks.gapsMs(), 95);
+    measured.mainThreadGapMax = CinebrookBench::nearestRankPercentile(ticks.gapsMs(), 100);
+    measured.progressLagP95 = CinebrookBench::nearestRankPercentile(lagsMs, 95);
+    measured.progressLagMax = CinebrookBench::nearestRankPercentile(lagsMs, 100);
     state.counters["main gap p95 ms"] = measured.mainThreadGapP95;
     state.counters["progress lag max ms"] = measured.progressLagMax;
 }
@@ -371,15 +358,27 @@ void printSummary() {
     std::fflush(stdout);
 }
 
+// The first two cores this process may run on, as taskset names them ("2,3"): a run started on
+// some of the machine's cores keeps its two-core run among them.
+QString firstTwoAllowedCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return QStringLiteral("0,1");
+    QStringList cores;
+    for (int core = 0; core < CPU_SETSIZE && cores.size() < 2; ++core)
+        if (CPU_ISSET(core, &allowed)) cores.append(QString::number(core));
+    return cores.join(QLatin1Char(','));
+}
+
 // The same benchmarks again in a child pinned to two cores, its output following this one's.
 int runPinnedToTwoCores(int argc, char** argv) {
     if (QStandardPaths::findExecutable(QStringLiteral("taskset")).isEmpty()) {
         std::printf("\ntaskset not found: no figures on two cores\n");
         return 0;
     }
-    QStringList arguments{QStringLiteral("-c"), QStringLiteral("0,1"), QString::fromLocal8Bit(argv[0])};
+    QStringList arguments{QStringLiteral("-c"), firstTwoAllowedCores(), QString::fromLocal8Bit(argv[0])};
     for (int index = 1; index < argc; ++index) arguments.append(QString::fromLocal8Bit(argv[index]));
-    std::printf("\nThe same, pinned to two cores:\n");
+    std::printf("\nThe same, pinned to two cores (%s):\n", qPrintable(arguments[1]));
     std::fflush(stdout);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -395,9 +394,8 @@ int runPinnedToTwoCores(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // The store, thumbnails and preferences live in the scratch folder, not the user's.
-    const std::string base = scratch().path().toStdString();
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", CinebrookBench::scratchPath(QStringLiteral("data")).c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", CinebrookBench::scratchPath(QStringLiteral("config")).c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     cinebrook::Cinebrook_AppDelegate::setupDefaults();

@@ -44,6 +44,8 @@ std::unique_ptr<MovieFile> openMovie(const QString& path) {
 
 QString displayName(const QString& path) { return QFileInfo(path).fileName(); }
 
+bool isApplicationBundle(const QString& path) { return QFileInfo(path).suffix().toLower() == u"app"; }
+
 bool isSilentlySkippedName(const QString& name) {
     return name.startsWith(QLatin1Char('.')) || name == QStringLiteral("Icon\r");
 }
@@ -250,10 +252,12 @@ void FileItemManager::walkFolder(const QString& folder, QSet<QString>& checkedPa
 // What the checks that open a walked file found.
 enum class FileItemManager::FileVerdict { Accepted, NotImportable, CopyProtected };
 
-// Any thread.
+// Any thread. The file is opened once for both checks.
 FileItemManager::FileVerdict FileItemManager::judgeFile(const QString& resolvedPath, bool importsProtected) const {
-    if (!checkAcceptFilePath(resolvedPath, false)) return FileVerdict::NotImportable;
-    if (!importsProtected && isProtectedMovie(resolvedPath)) return FileVerdict::CopyProtected;
+    if (isApplicationBundle(resolvedPath)) return FileVerdict::NotImportable;
+    const std::unique_ptr<MovieFile> movie = openMovie(resolvedPath);
+    if (!movie) return FileVerdict::NotImportable;
+    if (!importsProtected && isProtectedMovie(resolvedPath, *movie)) return FileVerdict::CopyProtected;
     return FileVerdict::Accepted;
 }
 
@@ -285,13 +289,13 @@ QStringList FileItemManager::settleWalk(const std::vector<WalkStep>& steps) {
 
 // Any thread.
 bool FileItemManager::checkAcceptFilePath(const QString& path, bool isDir) const {
-    if (QFileInfo(path).suffix().toLower() == u"app") return false;
+    if (isApplicationBundle(path)) return false;
     return isDir || openMovie(path) != nullptr;
 }
 
 // Any thread.
-bool FileItemManager::isProtectedMovie(const QString& path) {
-    return movieAttributeExtension_::contentTypeOfFile(path) == movieAttributeExtension_::protectedMpeg4ContentType;
+bool FileItemManager::isProtectedMovie(const QString& path, MovieFile& movie) {
+    return movieAttributeExtension_::contentTypeOfFile(path, movie) == movieAttributeExtension_::protectedMpeg4ContentType;
 }
 
 std::vector<FileItemManager::ObjectRef> FileItemManager::insertFilelistWithFilePaths(const QStringList& paths) {

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+namespace platform::movie {
+class MovieFile;
+}
+
 namespace cinebrook {
 
 class AlertPresenter;
@@ -100,7 +104,7 @@ private:
     void walkFolder(const QString& folder, QSet<QString>& checkedPaths, bool& isErr, std::vector<WalkStep>& steps);
     QStringList settleWalk(const std::vector<WalkStep>& steps);
     FileVerdict judgeFile(const QString& resolvedPath, bool importsProtected) const;
-    static bool isProtectedMovie(const QString& path);
+    static bool isProtectedMovie(const QString& path, platform::movie::MovieFile& movie);
     QSet<QString> libraryFilePaths() const;
     QString issueUnusedIdentifier(ItemIdentifierCounter& counter) const;
     void removeFilesOfSavedRemovals();

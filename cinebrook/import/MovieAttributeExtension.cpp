@@ -51,6 +51,13 @@ QString contentTypeOfFile(const QString& path) {
     return type.name();
 }
 
+QString contentTypeOfFile(const QString& path, platform::movie::MovieFile& movie) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    if (!type.isValid()) return QString();
+    if (isMpeg4Family(type) && movie.carriesEncryptedSamples()) return protectedMpeg4ContentType;
+    return type.name();
+}
+
 QImage createMovieFrameImageAtTime(platform::movie::MovieFile& movie, float sec) {
     const std::int64_t value = wantedValue(sec, durationValue(movie));
     std::string failureReason;

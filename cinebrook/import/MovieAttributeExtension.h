@@ -28,6 +28,8 @@ inline const QString protectedMpeg4ContentType = QStringLiteral("com.apple.prote
 // The file's content type by its name and content; an MPEG-4 family movie whose samples are
 // encrypted is a protected one. "" when nothing is known of the file.
 QString contentTypeOfFile(const QString& path);
+// The same for a file already open as that movie, which is read instead of opening it again.
+QString contentTypeOfFile(const QString& path, platform::movie::MovieFile& movie);
 
 // true posts "movieProcDidStarted", false "movieProcDidStopped", without an object.
 void postMovieProcDidChangedNotification(bool isStarted);
