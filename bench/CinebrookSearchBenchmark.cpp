@@ -50,10 +50,6 @@ using platform::objectstore::SortDescriptor;
 using platform::objectstore::StoreCoordinator;
 
 constexpr int libraryItems = 100000;
-constexpr int menuAll = 0;
-constexpr int menuTitle = 1;
-constexpr int menuPath = 2;
-constexpr int menuType = 3;
 
 // Words people give their clips; titles, folders and file names are made of them.
 const std::array<const char*, 48> titleWords{
@@ -168,7 +164,7 @@ private:
 QString typedText(int menuPosition, int wordCount) {
     static const std::array<const char*, 3> generalTexts{"holiday", "holiday rome", "holiday rome 2019"};
     static const std::array<const char*, 3> typeTexts{"video", "media video", "windows media video"};
-    const auto& texts = menuPosition == menuType ? typeTexts : generalTexts;
+    const auto& texts = menuPosition == cinebrook::searchMenuType ? typeTexts : generalTexts;
     return QString::fromLatin1(texts[static_cast<std::size_t>(wordCount - 1)]);
 }
 
@@ -281,9 +277,9 @@ void BM_BaselineContainsAndSort(benchmark::State& state) {
     const int position = static_cast<int>(state.range(0));
     const LibraryColumns& columns = Library::shared().columns();
     std::vector<const std::vector<QString>*> searched;
-    if (position == menuAll || position == menuTitle) searched.push_back(&columns.titles);
-    if (position == menuAll || position == menuPath) searched.push_back(&columns.paths);
-    if (position == menuAll || position == menuType) searched.push_back(&columns.typeNames);
+    if (position == cinebrook::searchMenuAll || position == cinebrook::searchMenuTitle) searched.push_back(&columns.titles);
+    if (position == cinebrook::searchMenuAll || position == cinebrook::searchMenuPath) searched.push_back(&columns.paths);
+    if (position == cinebrook::searchMenuAll || position == cinebrook::searchMenuType) searched.push_back(&columns.typeNames);
     std::size_t lastMatches = 0;
     measureKeystrokes(
         state, keystrokes(typedText(position, static_cast<int>(state.range(1)))),
@@ -370,7 +366,7 @@ void BM_BaselineStableSort(benchmark::State& state) {
 
 void searchCases(benchmark::internal::Benchmark* benchmark, std::initializer_list<int> coreCounts) {
     for (int cores : coreCounts)
-        for (int position : {menuAll, menuTitle, menuPath, menuType})
+        for (int position : {cinebrook::searchMenuAll, cinebrook::searchMenuTitle, cinebrook::searchMenuPath, cinebrook::searchMenuType})
             for (int words = 1; words <= 3; ++words) benchmark->Args({position, words, cores});
     benchmark->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }

@@ -17,6 +17,9 @@ struct SearchMenuEntry {
 // The menu in order: "All", "Title", "Path", "Type"; position 0 is All.
 const std::vector<SearchMenuEntry>& searchMenuEntries();
 
+// The entries' positions in that menu, for callers that choose one by name.
+enum SearchMenuPosition : int { searchMenuAll = 0, searchMenuTitle = 1, searchMenuPath = 2, searchMenuType = 3 };
+
 // The attributes a word is looked for in when the entry at `position` is chosen: its own,
 // or all of them in menu order for All (and for a position outside the menu).
 QStringList searchedAttributes(int position);

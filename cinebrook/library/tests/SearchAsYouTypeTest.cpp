@@ -15,10 +15,6 @@ using platform::objectstore::ObjectRef;
 using platform::objectstore::Predicate;
 using platform::objectstore::SortDescriptor;
 
-constexpr int menuAll = 0;
-constexpr int menuTitle = 1;
-constexpr int menuPath = 2;
-constexpr int menuType = 3;
 
 // Titles, paths and types where case folding, accents, signs that fold to ASCII letters,
 // characters beyond the BMP and ASCII look-alikes meet the words typed below.
@@ -121,62 +117,62 @@ std::vector<Keystroke> operator+(std::vector<Keystroke> first, const std::vector
 }
 
 TEST_F(SearchAsYouTypeTest, EachMenuChoiceFindsWhatThePlainSearchFinds) {
-    for (int menu : {menuAll, menuTitle, menuPath, menuType})
+    for (int menu : {searchMenuAll, searchMenuTitle, searchMenuPath, searchMenuType})
         type(typing(menu, QStringLiteral("holiday rome 2019")) + typing(menu, QStringLiteral("video rom")));
 }
 
 // Shortened, retyped in other case, words swapped, blanks doubled, a menu change with the
 // same text: each may widen the matches again.
 TEST_F(SearchAsYouTypeTest, EditsOfTheTextFindWhatThePlainSearchFinds) {
-    type(typing(menuAll, QStringLiteral("holiday ro")) +
-         std::vector<Keystroke>{{menuAll, QStringLiteral("holiday r")},
-                                {menuAll, QStringLiteral("holiday")},
-                                {menuAll, QStringLiteral("Holiday")},
-                                {menuAll, QStringLiteral("HOLIDAY rome")},
-                                {menuAll, QStringLiteral("rome holiday")},
-                                {menuAll, QStringLiteral("rome  holiday  ")},
-                                {menuTitle, QStringLiteral("rome holiday")},
-                                {menuPath, QStringLiteral("rome holiday")},
-                                {menuType, QStringLiteral("rome holiday")},
-                                {menuAll, QStringLiteral("rome holidayx")},
-                                {menuAll, QStringLiteral("rome holiday")},
-                                {menuAll, QString()},
-                                {menuAll, QStringLiteral("back\\")},
-                                {menuAll, QStringLiteral("back\\slash '")}});
+    type(typing(searchMenuAll, QStringLiteral("holiday ro")) +
+         std::vector<Keystroke>{{searchMenuAll, QStringLiteral("holiday r")},
+                                {searchMenuAll, QStringLiteral("holiday")},
+                                {searchMenuAll, QStringLiteral("Holiday")},
+                                {searchMenuAll, QStringLiteral("HOLIDAY rome")},
+                                {searchMenuAll, QStringLiteral("rome holiday")},
+                                {searchMenuAll, QStringLiteral("rome  holiday  ")},
+                                {searchMenuTitle, QStringLiteral("rome holiday")},
+                                {searchMenuPath, QStringLiteral("rome holiday")},
+                                {searchMenuType, QStringLiteral("rome holiday")},
+                                {searchMenuAll, QStringLiteral("rome holidayx")},
+                                {searchMenuAll, QStringLiteral("rome holiday")},
+                                {searchMenuAll, QString()},
+                                {searchMenuAll, QStringLiteral("back\\")},
+                                {searchMenuAll, QStringLiteral("back\\slash '")}});
 }
 
 // Words beyond ASCII, and ASCII words that only Unicode case folding finds in them (the
 // Kelvin sign is a K), including characters of two UTF-16 units in either case; a pasted
 // lone half of one finds less than the whole character does.
 TEST_F(SearchAsYouTypeTest, WordsBeyondAsciiFindWhatThePlainSearchFinds) {
-    type(typing(menuAll, QString::fromUtf16(u"cr\u00e8me br\u00fbl")) + typing(menuTitle, QString::fromUtf16(u"CR\u00c8ME")) +
-         typing(menuAll, QStringLiteral("kelvin")) + typing(menuAll, QString::fromUtf16(u"\u212Ael")) +
-         typing(menuAll, QString::fromUtf16(u"stra\u00dfe")) + typing(menuAll, QStringLiteral("strasse")) +
-         typing(menuAll, QString::fromUtf16(u"\U00010428\U00010401 d")) + typing(menuAll, QString::fromUtf16(u"\U00010400x")) +
-         typing(menuTitle, QString::fromUtf16(u"\u03c3\u03b9\u03a3")) + typing(menuAll, QString::fromUtf16(u"\u0131stanbul")) +
-         typing(menuType, QString::fromUtf16(u"vid\u00c9o")) +
-         std::vector<Keystroke>{{menuAll, QString(QChar(0xDC00))}, {menuAll, QString::fromUtf16(u"\U00010400")}});
+    type(typing(searchMenuAll, QString::fromUtf16(u"cr\u00e8me br\u00fbl")) + typing(searchMenuTitle, QString::fromUtf16(u"CR\u00c8ME")) +
+         typing(searchMenuAll, QStringLiteral("kelvin")) + typing(searchMenuAll, QString::fromUtf16(u"\u212Ael")) +
+         typing(searchMenuAll, QString::fromUtf16(u"stra\u00dfe")) + typing(searchMenuAll, QStringLiteral("strasse")) +
+         typing(searchMenuAll, QString::fromUtf16(u"\U00010428\U00010401 d")) + typing(searchMenuAll, QString::fromUtf16(u"\U00010400x")) +
+         typing(searchMenuTitle, QString::fromUtf16(u"\u03c3\u03b9\u03a3")) + typing(searchMenuAll, QString::fromUtf16(u"\u0131stanbul")) +
+         typing(searchMenuType, QString::fromUtf16(u"vid\u00c9o")) +
+         std::vector<Keystroke>{{searchMenuAll, QString(QChar(0xDC00))}, {searchMenuAll, QString::fromUtf16(u"\U00010400")}});
 }
 
 // Records renamed, added and removed, and a new order, between two keystrokes of one word.
 TEST_F(SearchAsYouTypeTest, ChangesBetweenKeystrokesFindWhatThePlainSearchFinds) {
     ObjectRef added;
-    type(typing(menuAll, QStringLiteral("holiday r")) +
+    type(typing(searchMenuAll, QStringLiteral("holiday r")) +
          std::vector<Keystroke>{
-             {menuAll, QStringLiteral("holiday ro"),
+             {searchMenuAll, QStringLiteral("holiday ro"),
               [&] { filelist_.arrangedObjects().front()->setValue(u"title", QStringLiteral("renamed")); }},
-             {menuAll, QStringLiteral("holiday rom"),
+             {searchMenuAll, QStringLiteral("holiday rom"),
               [&] {
                   added = context_->insertObject(u"filelist");
                   added->setValue(u"title", QStringLiteral("A holiday in Rome"));
               }},
-             {menuAll, QStringLiteral("holiday rome"),
+             {searchMenuAll, QStringLiteral("holiday rome"),
               [&] { filelist_.setSortDescriptors({{QStringLiteral("filePath"), false}, {QStringLiteral("title"), true}}); }},
-             {menuAll, QStringLiteral("holiday rome "), [&] { context_->deleteObject(added); }},
-             {menuAll, QStringLiteral("holiday rome 2"),
+             {searchMenuAll, QStringLiteral("holiday rome "), [&] { context_->deleteObject(added); }},
+             {searchMenuAll, QStringLiteral("holiday rome 2"),
               [&] { filelist_.arrangedObjects().back()->setValue(u"fileTypeName", QStringLiteral("2 holiday rome")); }},
-             {menuAll, QStringLiteral("holiday rome 20")},
-             {menuAll, QStringLiteral("holiday rome 2")},
+             {searchMenuAll, QStringLiteral("holiday rome 20")},
+             {searchMenuAll, QStringLiteral("holiday rome 2")},
          });
 }
 
@@ -199,42 +195,42 @@ TEST_F(SearchAsYouTypeTest, ChangesToldBetweenKeystrokesFindWhatThePlainSearchFi
     };
     ObjectRef added;
     ObjectRef removed;
-    type(typing(menuAll, QStringLiteral("holiday r")) +
+    type(typing(searchMenuAll, QStringLiteral("holiday r")) +
          std::vector<Keystroke>{
-             {menuAll, QStringLiteral("holiday ro"),
+             {searchMenuAll, QStringLiteral("holiday ro"),
               told([&] { filelist_.arrangedObjects().front()->setValue(u"title", QStringLiteral("renamed")); })},
-             {menuAll, QStringLiteral("holiday rom"),
+             {searchMenuAll, QStringLiteral("holiday rom"),
               told([&] { firstTitled(QStringLiteral("kelvin"))->setValue(u"title", QStringLiteral("Holiday in Rome")); })},
-             {menuAll, QStringLiteral("holiday rome"),
+             {searchMenuAll, QStringLiteral("holiday rome"),
               told([&] {
                   filelist_.arrangedObjects().back()->setValue(u"title", QString::fromUtf16(u"HOLIDAY \u00e0 ROME"));
                   filelist_.arrangedObjects().front()->setValue(u"title", QVariant());
               })},
-             {menuAll, QStringLiteral("holiday rome"),
+             {searchMenuAll, QStringLiteral("holiday rome"),
               told([&] {
                   added = context_->insertObject(u"filelist");
                   added->setValue(u"title", QStringLiteral("A holiday in Rome"));
                   added->setValue(u"filePath", QStringLiteral("/srv/rome/holiday.mp4"));
               })},
-             {menuAll, QStringLiteral("holiday rome"),
+             {searchMenuAll, QStringLiteral("holiday rome"),
               told([&] {
                   removed = filelist_.arrangedObjects()[filelist_.arrangedObjects().size() / 2];
                   context_->deleteObject(removed);
               })},
-             {menuAll, QStringLiteral("holiday rome"), told([&] { context_->undo(); })},
-             {menuAll, QStringLiteral("holiday rome"), told([&] { context_->redo(); })},
-             {menuAll, QStringLiteral("holiday rome"), told([&] { context_->undo(); })},
-             {menuAll, QStringLiteral("holiday rome"),
+             {searchMenuAll, QStringLiteral("holiday rome"), told([&] { context_->undo(); })},
+             {searchMenuAll, QStringLiteral("holiday rome"), told([&] { context_->redo(); })},
+             {searchMenuAll, QStringLiteral("holiday rome"), told([&] { context_->undo(); })},
+             {searchMenuAll, QStringLiteral("holiday rome"),
               told([&] {
                   context_->deleteObject(added);
                   removed->setValue(u"title", QStringLiteral("no longer"));
                   filelist_.setSortDescriptors({{QStringLiteral("filePath"), false}, {QStringLiteral("title"), true}});
               })},
-             {menuAll, QStringLiteral("holiday rome 2"),
+             {searchMenuAll, QStringLiteral("holiday rome 2"),
               [&] { filelist_.arrangedObjects().front()->setValue(u"title", QStringLiteral("not yet told")); }},
-             {menuAll, QStringLiteral("holiday rome 20"),
+             {searchMenuAll, QStringLiteral("holiday rome 20"),
               told([&] { filelist_.arrangedObjects().back()->setValue(u"fileTypeName", QStringLiteral("2019 holiday rome")); })},
-             {menuType, QStringLiteral("holiday rome 20"),
+             {searchMenuType, QStringLiteral("holiday rome 20"),
               told([&] { filelist_.arrangedObjects().front()->setValue(u"fileTypeName", QStringLiteral("renamed")); })},
          });
 }
