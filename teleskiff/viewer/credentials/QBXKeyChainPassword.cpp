@@ -120,7 +120,7 @@ std::shared_ptr<QBXKeyChainPassword> QBXKeyChainPassword::create(const std::stri
                     .toStdString();
     std::shared_ptr<QBXKeyChainPassword> request(
         new QBXKeyChainPassword(itemName, std::move(titleString), credentialTypes, showPanel, loginBinding, saveChecked));
-    platform::runOnMain([request] { request->retrieveCredentialsOnMainThread(); }, false);
+    request->retrieveCredentials();
     return request;
 }
 
@@ -157,7 +157,21 @@ std::optional<Dictionary> QBXKeyChainPassword::credentials() {
     return result;
 }
 
-void QBXKeyChainPassword::retrieveCredentialsOnMainThread() {
+// The keyring is asked on the asking thread: a login that may go out silently then never waits
+// for the main thread, which may be busy making another connection's window. Only the panel is
+// put up there.
+void QBXKeyChainPassword::retrieveCredentials() {
+    if (lookUpStoredAnswer()) {
+        answeredFromKeychain_ = true;
+        answer();
+        return;
+    }
+    const std::shared_ptr<QBXKeyChainPassword> request = shared_from_this();
+    platform::runOnMain([request] { request->setUpPanel(); }, false);
+}
+
+// True when the stored answer may go out without the panel.
+bool QBXKeyChainPassword::lookUpStoredAnswer() {
     const KeychainItem stored = Keychain::findGenericPassword(serviceForItem(itemName_), itemName_);
     bool storedAnswerUsable = false;
     if (stored.status == KeychainStatus::Success) {
@@ -166,12 +180,7 @@ void QBXKeyChainPassword::retrieveCredentialsOnMainThread() {
         platform::logMessage("could not access the keychain: %d", static_cast<int>(stored.status));
     }
     if (!credentialsDictionary_) credentialsDictionary_ = Dictionary{};
-    if (storedAnswerUsable && !showpanel_) {
-        answeredFromKeychain_ = true;
-        answer();
-        return;
-    }
-    setUpPanel();
+    return storedAnswerUsable && !showpanel_;
 }
 
 // Takes a good stored answer as the answer (also to prefill the panel) and decides whether it

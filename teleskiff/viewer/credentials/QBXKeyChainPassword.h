@@ -18,15 +18,16 @@ namespace teleskiff {
 
 class QBXPanelWindow;
 
-// One credentials request. Made on the asking thread, it hands the keyring lookup to the main
-// thread and blocks the asker in credentials() until the main thread answers, exactly once:
-// with the stored answer when it fits and may be used silently, else from the panel (OK gives
-// the typed answer and may save it in the keyring; closing the panel gives nothing).
+// One credentials request. Made on the asking thread, it looks the item up in the keyring
+// there and answers at once with the stored answer when it fits and may be used silently; else
+// it hands the panel to the main thread and blocks the asker in credentials() until the main
+// thread answers (OK gives the typed answer and may save it in the keyring; closing the panel
+// gives nothing). Exactly one answer either way.
 //
 // A stored answer is used silently only when the caller allows it, its "Protocol" names one of
 // the offered types (or, without one, a single type is offered), and the item's login binding
-// (the attributes "addresses" and "port") equals the request's. Everything but the condition
-// lock and the final answer is touched on the main thread only.
+// (the attributes "addresses" and "port") equals the request's. Once the panel is handed over,
+// everything but the condition lock and the final answer is touched on the main thread only.
 class QBXKeyChainPassword : public std::enable_shared_from_this<QBXKeyChainPassword> {
 public:
     // The program name in the keyring items' service, "Teleskiff: <item name>".
@@ -62,7 +63,8 @@ private:
     QBXKeyChainPassword(std::string itemName, std::string title, platform::plist::Array credentialTypes,
                         bool showPanel, platform::KeychainAttributes loginBinding, bool saveChecked);
 
-    void retrieveCredentialsOnMainThread();
+    void retrieveCredentials();
+    bool lookUpStoredAnswer();
     bool adoptStoredAnswer(const platform::KeychainItem& stored);
     void setUpPanel();
     void credentialTypeHasChanged();

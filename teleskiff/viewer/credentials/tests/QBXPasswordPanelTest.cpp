@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace teleskiff {
 namespace {
@@ -71,6 +73,23 @@ INSTANTIATE_TEST_SUITE_P(
         SilentCase{"SameAddressesInAnotherOrder", "Password=pw3", {vncPassword()}, {"192.0.2.11,192.0.2.10", 5900},
                    {{"Password", "pw3"}, {"Protocol", "VNC Password"}}}),
     [](const auto& info) { return std::string(info.param.description); });
+
+// The keyring is asked on the asking thread: a login that may go out silently needs nothing of
+// the main thread, which may be busy making another connection's window.
+TEST_F(CredentialsPanelTest, AFittingStoredAnswerNeedsNoEventsOfTheMainThread) {
+    storeForHome("Password=pw4");
+
+    CredentialsAsker asker = askOnWorker({vncPassword()}, false);
+    // This thread runs no events until the answer is there (or the deadline has passed).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!asker.answered() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    EXPECT_TRUE(asker.answered());
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(asker.answer(), (Dictionary{{"Password", "pw4"}, {"Protocol", "VNC Password"}}));
+}
 
 struct PrefilledCase {
     const char* description;
