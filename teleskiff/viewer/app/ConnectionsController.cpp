@@ -222,7 +222,13 @@ void ConnectionsController::checkServerWindowVisibility() {
 // ---- connecting -------------------------------------------------------------------------------
 
 void ConnectionsController::connectClicked(Qt::KeyboardModifiers held) {
+    connectSelectedHost(held);
+    // The host list's edits are saved once the connection is under way: the write waits for the
+    // disk, and the connection needs nothing of it.
     preferences_.synchronize();
+}
+
+void ConnectionsController::connectSelectedHost(Qt::KeyboardModifiers held) {
     const std::vector<HostEntryHandle> selected = interface_.hostArrayController().selectedObjects();
     if (selected.size() != 1) {
         beeper_.beep();

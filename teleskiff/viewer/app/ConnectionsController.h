@@ -146,6 +146,7 @@ public:
     std::optional<std::uint16_t> listenerPort() const;
 
 private:
+    void connectSelectedHost(Qt::KeyboardModifiers held);
     void observePreferences();
     std::optional<std::string> connectionActionFor(const HostEntry& entry) const;
     HostEntryHandle entryFor(const void* object) const;
