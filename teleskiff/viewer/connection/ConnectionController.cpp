@@ -217,8 +217,10 @@ void ConnectionController::observe(NetworkConnection& connection, SkiffScreen& s
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     observers_.emplace_back(center, QBXConnectionNotificationStatusDidChange, &connection,
                             [this](const platform::Notification& note) { connectionStatusDidChange(note); });
+    // Not waited for: the read loop decodes the first update while the main thread makes the
+    // window. Work posted from this thread runs before the clean-up, which it posts later.
     observers_.emplace_back(center, QBXScreenDidChangeNotification, &screen, [this](const platform::Notification&) {
-        platform::runOnMain([this] { screenDidChange(); }, true);
+        platform::runOnMain([this] { screenDidChange(); }, false);
     });
 }
 
@@ -270,7 +272,7 @@ void ConnectionController::makeAttempts() {
                 [this] {
                     if (currentOpenGLView_ && !currentEventManager_) setupEventManager();
                 },
-                true);
+                false);
             protocol->readFromSocketInBackground();
             protocol.reset();
             showConnectionLost();

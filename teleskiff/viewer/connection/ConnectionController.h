@@ -46,10 +46,12 @@ class SkiffScreen;
 //
 // Threads: the connection thread holds the controller until it ends. Windows and everything
 // shown are touched on the main thread only; handlers posted on the connection thread move
-// there and wait. The engine writes into its host settings under no lock, so those stay with
-// the connection thread; main-thread code reads a copy made at the start. The clean-up (the
-// destructor) always runs on the main thread: whoever drops the last reference on another
-// thread hands it over and waits. The main thread never waits for a connection thread.
+// there and wait, except the window's set-up and the input manager's choice, so that the first
+// update is read and decoded while the window is made. The engine writes into its host
+// settings under no lock, so those stay with the connection thread; main-thread code reads a
+// copy made at the start. The clean-up (the destructor) always runs on the main thread:
+// whoever drops the last reference on another thread hands it over and waits. The main thread
+// never waits for a connection thread.
 class ConnectionController final : public SkiffWindowDelegate {
 public:
     static constexpr int maximumAttempts = 3;

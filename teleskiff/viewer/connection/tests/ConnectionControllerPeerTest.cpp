@@ -14,8 +14,10 @@
 #include "PreferenceKeys.h"
 #include "RecordingEngineApplication.h"
 #include "ScratchFolder.h"
+#include "ServerScreenFill.h"
 #include "SkiffOpenGLView.h"
 #include "SkiffRenderer.h"
+#include "SkiffScreen.h"
 #include "WindowFrameAutosave.h"
 #include "XvncServer.h"
 #include "XvncWithPassword.h"
@@ -28,8 +30,13 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace teleskiff {
 namespace {
@@ -288,6 +295,38 @@ TEST_F(ConnectionWindowPeerTest, ServerThatGoesAwaySaysTheConnectionWasLostBefor
     EXPECT_TRUE(waitUntil([&] { return overlay() == std::string(ConnectionController::connectionLostText); }));
     ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
     EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value(ConnectionController::closedText));
+}
+
+// The first update is read and decoded while the main thread is still busy (here: running no
+// events at all), so that the window, once made, has the whole picture to show at once.
+TEST_F(ConnectionWindowPeerTest, FirstUpdateReachesTheFramebufferBeforeTheMainThreadMakesTheWindow) {
+    startServerWithoutPassword("320x240");
+    const QColor fill(0x30, 0x90, 0xd0);
+    ASSERT_TRUE(fillServerScreen(xvncWithoutPassword->displayName(), QRect(0, 0, 320, 240), fill));
+    const std::weak_ptr<ConnectionController> controller =
+        startWithoutEntry(loopbackHostSettings(hostName(), xvncWithoutPassword->port()));
+
+    // Polled on this thread without running its events: nothing posted to it can happen.
+    const auto centrePixel = [&]() -> std::optional<std::uint32_t> {
+        const std::shared_ptr<ConnectionController> live = controller.lock();
+        const std::shared_ptr<SkiffScreen> framebuffer = live ? live->screen() : nullptr;
+        if (!framebuffer) return std::nullopt;
+        skiffscreen& record = *framebuffer->screenstruct();
+        const std::lock_guard geometryGuard(record.screenlock);
+        const std::lock_guard pixelsGuard(record.tilelock);
+        if (record.localmemory == nullptr || record.width != 320 || record.bytesperpixel != 4) return std::nullopt;
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, record.localmemory + 120 * std::size_t{record.bytesperrow} + 160 * 4, sizeof pixel);
+        return pixel & 0xffffffU;
+    };
+    const std::uint32_t expected = fill.rgb() & 0xffffffU;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (centrePixel() != expected && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+
+    EXPECT_EQ(centrePixel(), expected);
+    EXPECT_EQ(controller.lock()->window(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return readLoopRuns(controller) && windowShown(controller); }));
+    endAndWait(controller);
 }
 
 // For the sanitizer builds too: every cycle's threads, windows and transports go with it.

@@ -27,8 +27,18 @@ std::weak_ptr<ConnectionController> ConnectionPeerFixture::start(platform::plist
 
 std::weak_ptr<ConnectionController> ConnectionPeerFixture::start(platform::plist::Dictionary settings,
                                                                  EngineApplication& engineApplication) {
+    return start(std::move(settings), entry, engineApplication);
+}
+
+std::weak_ptr<ConnectionController> ConnectionPeerFixture::startWithoutEntry(platform::plist::Dictionary settings) {
+    return start(std::move(settings), nullptr, application);
+}
+
+std::weak_ptr<ConnectionController> ConnectionPeerFixture::start(platform::plist::Dictionary settings,
+                                                                 HostEntryHandle listEntry,
+                                                                 EngineApplication& engineApplication) {
     std::shared_ptr<ConnectionController> controller =
-        ConnectionController::create(std::move(settings), entry, engineApplication);
+        ConnectionController::create(std::move(settings), std::move(listEntry), engineApplication);
     EXPECT_TRUE(controller) << "no controller";
     if (!controller) return {};
     const std::weak_ptr<ConnectionController> weak = controller;

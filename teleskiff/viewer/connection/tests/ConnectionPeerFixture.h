@@ -25,6 +25,9 @@ protected:
     // the program does.
     std::weak_ptr<ConnectionController> start(platform::plist::Dictionary settings);
     std::weak_ptr<ConnectionController> start(platform::plist::Dictionary settings, EngineApplication& engineApplication);
+    // The same with no host list entry to write the status into: the connection thread then
+    // never waits for the main thread to mirror it.
+    std::weak_ptr<ConnectionController> startWithoutEntry(platform::plist::Dictionary settings);
 
     // The handshake has succeeded and the read loop runs: the input manager has been chosen.
     static bool readLoopRuns(const std::weak_ptr<ConnectionController>& controller);
@@ -42,6 +45,9 @@ protected:
     HostEntryHandle entry = HostEntry::make({{"hostname", hostName()}});
 
 private:
+    std::weak_ptr<ConnectionController> start(platform::plist::Dictionary settings, HostEntryHandle listEntry,
+                                              EngineApplication& engineApplication);
+
     std::vector<std::pair<std::weak_ptr<ConnectionController>, const ConnectionController*>> started_;
 };
 
