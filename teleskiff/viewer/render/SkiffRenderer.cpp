@@ -316,9 +316,12 @@ void SkiffRenderer::contextDidChangeSize(const platform::Notification& notificat
     gl.glMatrixMode(GL_MODELVIEW);
     setupzoomrectangle();
     const platform::plist::Value* fullscreen = notification.userInfo.find(QBXContextDidResizeNotificationIsFullscreen);
+    const std::optional<std::string> exitHint = overlayTextIn(notification.userInfo);
     if (fullscreen != nullptr && fullscreen->toBool())
-        startOverlay(overlayTextIn(notification.userInfo));
-    else
+        startOverlay(exitHint);
+    else if (overlay_.text() == exitHint)
+        // Only the hint of the full-screen form just left goes: a message such as "Connection
+        // lost." may come before the window's first size and must stay up its whole time.
         stopOverlay();
     render(openGLView_);
 }

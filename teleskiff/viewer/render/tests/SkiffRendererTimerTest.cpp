@@ -180,6 +180,17 @@ TEST_F(SkiffRendererTimerTest, FullScreenShowsTheHintAndLeavingRemovesItAtOnce) 
               static_cast<std::ptrdiff_t>(frame.pixels.size()));
 }
 
+TEST_F(SkiffRendererTimerTest, AWindowedSizeLeavesAMessageThatCameBeforeIt) {
+    ASSERT_TRUE(start(ScreenLayout::rgb32, 300, 200, 300, 200));
+    renderer_->startOverlay("Connection lost.");
+
+    view_->setFullScreenForm(false, "Press CMD-CTRL-ESC to exit fullscreen");
+    const int passesBefore = view_->passes();
+    view_->announceContextChange();
+    ASSERT_TRUE(platform::spinEventLoopUntil([&] { return view_->passes() > passesBefore; }));
+    EXPECT_EQ(renderer_->overlayText(), "Connection lost.");
+}
+
 TEST_F(SkiffRendererTimerTest, TheKeyHandlersOverlayNotificationShowsItsText) {
     ASSERT_TRUE(start(ScreenLayout::rgb32, 300, 200, 300, 200));
     platform::NotificationCenter::defaultCenter().post(
