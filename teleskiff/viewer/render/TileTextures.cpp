@@ -5,7 +5,9 @@
 #include "RenderContext.h"
 #include "SkiffScreen.h"
 #include "TileShaderSource.h"
+#include "WarmedTilePrograms.h"
 
+#include <QOpenGLContext>
 #include <QOpenGLFunctions_2_1>
 
 #include <mutex>
@@ -74,6 +76,11 @@ void TileTextures::setUnpackState(QOpenGLFunctions_2_1& gl, std::uint32_t rowLen
 }
 
 void TileTextures::buildShaderProgram(QOpenGLFunctions_2_1& gl) {
+    // A program linked ahead in this context has been compiled and run already.
+    if (const GLuint warmed = WarmedTilePrograms::take(QOpenGLContext::currentContext(), shader_)) {
+        shaderprogramobject_ = warmed;
+        return;
+    }
     const std::optional<std::string> source = TileShaderSource::forCode(shader_);
     shaderprogramfragment_ = source ? compileShader(gl, GL_FRAGMENT_SHADER, source->c_str()) : 0;
     if (shaderprogramfragment_ == 0) {

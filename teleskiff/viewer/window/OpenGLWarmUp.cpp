@@ -2,19 +2,26 @@
 
 #include "SkiffOpenGLSurface.h"
 #include "TileShaderSource.h"
+#include "WarmedTilePrograms.h"
 
+#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
+#include <QThread>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace teleskiff {
@@ -25,10 +32,27 @@ constexpr GLsizei tileSide = 128;
 // The letters of the swizzle shaders' codes: red, green and blue from the texture's b, g and r.
 constexpr std::uint32_t swappedChannels = 'b' << 16 | 'g' << 8 | 'r';
 
+// A kind of tile a view draws: its pixels' size and the shader that converts them (0: none).
+struct TileKind {
+    int bytesPerPixel;
+    std::uint32_t shader;
+};
+
+// The usual server sends 4-byte pixels in the view's own order, so its kind comes first: a
+// view that asks for the context early gets at least that one compiled.
+constexpr std::array<TileKind, 4> tileKinds{{
+    {4, 0},
+    {4, swappedChannels},
+    {2, TileShaderSource::rgb565Code},
+    {2, 0},
+}};
+
 struct WarmUpThread {
     std::mutex lock;
     std::thread thread;
     std::shared_future<bool> answer;
+    std::future<std::unique_ptr<QOpenGLContext>> context;  // until the first view takes it
+    std::atomic<bool> handOverWanted{false};
 };
 
 WarmUpThread& warmUp() {
@@ -61,52 +85,78 @@ void drawQuad(QOpenGLFunctions_2_1& gl) {
     gl.glEnd();
 }
 
-// A tile of each pixel size, drawn plain, through a swizzle shader and through the 5-6-5 shader,
-// as the view's frames draw them.
-void drawTiles(QOpenGLFunctions_2_1& gl) {
+// The state a view's renderer sets up before its first frame: the compiled code depends on it.
+void setUpAsAView(QOpenGLFunctions_2_1& gl) {
+    for (const GLenum capability :
+         {GL_DITHER, GL_ALPHA_TEST, GL_BLEND, GL_STENCIL_TEST, GL_FOG, GL_TEXTURE_2D, GL_DEPTH_TEST})
+        gl.glDisable(capability);
     gl.glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    const std::vector<std::uint8_t> pixels(std::size_t{tileSide} * tileSide * 4, 0x80);
-    std::array<GLuint, 2> textures{};
-    gl.glGenTextures(2, textures.data());
-    const std::array<GLenum, 2> types{GL_UNSIGNED_INT_8_8_8_8_REV, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-    std::vector<GLuint> programs{0, compiledProgram(gl, TileShaderSource::swizzle(swappedChannels))};
-    if (const std::optional<std::string> rgb565 = TileShaderSource::rgb565())
-        programs.push_back(compiledProgram(gl, *rgb565));
-    for (std::size_t kind = 0; kind < textures.size(); ++kind) {
-        gl.glBindTexture(GL_TEXTURE_RECTANGLE_ARB, textures[kind]);
-        gl.glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, kind == 0 ? GL_LINEAR : GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, kind == 0 ? GL_LINEAR : GL_NEAREST);
-        gl.glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, tileSide, tileSide, 0, GL_BGRA, types[kind],
-                        pixels.data());
-        gl.glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, tileSide, tileSide, GL_BGRA, types[kind],
-                           pixels.data());
-        for (const GLuint program : programs) {
-            gl.glUseProgram(program);
-            drawQuad(gl);
-        }
+}
+
+// A tile of the kind, defined, replaced and drawn with the filter a view gives it (linear unless
+// a shader converts the pixels); the program stays in the context for the view that gets it.
+void drawTile(QOpenGLContext& context, QOpenGLFunctions_2_1& gl, const TileKind& kind) {
+    GLuint program = 0;
+    if (kind.shader != 0) {
+        const std::optional<std::string> source = TileShaderSource::forCode(kind.shader);
+        if (!source) return;
+        program = compiledProgram(gl, *source);
+        WarmedTilePrograms::keep(context, kind.shader, program);
     }
+    const GLenum type = kind.bytesPerPixel == 2 ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_INT_8_8_8_8_REV;
+    const GLint filter = program == 0 ? GL_LINEAR : GL_NEAREST;
+    const std::vector<std::uint8_t> pixels(std::size_t{tileSide} * tileSide * 4, 0x80);
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    gl.glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, filter);
+    gl.glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, filter);
+    gl.glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, tileSide, tileSide, 0, GL_BGRA, type, pixels.data());
+    gl.glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, tileSide, tileSide, GL_BGRA, type, pixels.data());
+    gl.glUseProgram(program);
+    drawQuad(gl);
     gl.glUseProgram(0);
     gl.glFinish();
-    for (const GLuint program : programs) {
-        if (program != 0) gl.glDeleteProgram(program);
+    gl.glDeleteTextures(1, &texture);
+}
+
+// Each kind in turn, until a view asks for the context.
+void drawTiles(QOpenGLContext& context, QOpenGLFunctions_2_1& gl, const std::atomic<bool>& handOverWanted) {
+    setUpAsAView(gl);
+    for (const TileKind& kind : tileKinds) {
+        if (handOverWanted.load()) return;
+        drawTile(context, gl, kind);
     }
-    gl.glDeleteTextures(2, textures.data());
 }
 
 // The offscreen surface is made here too: on this platform it is a pixel buffer, which any
-// thread may make, and making it loads what the context does.
-void warmUpOnThisThread(std::promise<bool>& answer) {
-    QOpenGLContext context;
-    context.setFormat(SkiffOpenGLSurface::surfaceFormat());
-    const bool created = context.create();
+// thread may make, and making it loads what the context does. The context, warm, goes to the
+// main thread for the first view.
+std::unique_ptr<QOpenGLContext> warmUpOnThisThread(std::promise<bool>& answer, QThread* mainThread,
+                                                   const std::atomic<bool>& handOverWanted) {
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(SkiffOpenGLSurface::surfaceFormat());
+    const bool created = context->create();
     answer.set_value(created);
-    if (!created) return;
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    if (!surface.isValid() || !context.makeCurrent(&surface)) return;
-    if (QOpenGLFunctions_2_1* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(&context)) drawTiles(*gl);
-    context.doneCurrent();
+    if (!created) return nullptr;
+    {
+        QOffscreenSurface surface;
+        surface.setFormat(context->format());
+        surface.create();
+        if (surface.isValid() && context->makeCurrent(&surface)) {
+            if (QOpenGLFunctions_2_1* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context.get()))
+                drawTiles(*context, *gl, handOverWanted);
+            context->doneCurrent();
+        }
+    }
+    context->moveToThread(mainThread);
+    return context;
+}
+
+bool isReady(const std::future<std::unique_ptr<QOpenGLContext>>& context) {
+    return context.valid() && context.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 }  // namespace
@@ -117,7 +167,12 @@ void OpenGLWarmUp::start() {
     if (state.answer.valid()) return;
     auto answer = std::make_shared<std::promise<bool>>();
     state.answer = answer->get_future().share();
-    state.thread = std::thread([answer] { warmUpOnThisThread(*answer); });
+    std::packaged_task<std::unique_ptr<QOpenGLContext>()> warmUp(
+        [answer, mainThread = QCoreApplication::instance()->thread(), &wanted = state.handOverWanted] {
+            return warmUpOnThisThread(*answer, mainThread, wanted);
+        });
+    state.context = warmUp.get_future();
+    state.thread = std::thread(std::move(warmUp));
 }
 
 bool OpenGLWarmUp::contextsCanBeMade() {
@@ -131,10 +186,28 @@ bool OpenGLWarmUp::contextsCanBeMade() {
     return SkiffOpenGLSurface::canCreateContext(SkiffOpenGLSurface::surfaceFormat());
 }
 
+// Waiting costs at most the rest of one tile's drawing; a context of the view's own would be
+// made and compiled from the start, beside the thread.
+std::unique_ptr<QOpenGLContext> OpenGLWarmUp::takeContext() {
+    WarmUpThread& state = warmUp();
+    const std::lock_guard guard(state.lock);
+    if (!state.context.valid()) return nullptr;
+    state.handOverWanted.store(true);
+    return state.context.get();
+}
+
+bool OpenGLWarmUp::hasEnded() {
+    WarmUpThread& state = warmUp();
+    const std::lock_guard guard(state.lock);
+    return isReady(state.context);
+}
+
 void OpenGLWarmUp::finish() {
     WarmUpThread& state = warmUp();
     const std::lock_guard guard(state.lock);
     if (state.thread.joinable()) state.thread.join();
+    // A context no view took goes while the application that made it is still there.
+    state.context = {};
 }
 
 }  // namespace teleskiff

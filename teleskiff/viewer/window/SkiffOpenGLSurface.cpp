@@ -1,5 +1,6 @@
 #include "SkiffOpenGLSurface.h"
 
+#include "OpenGLWarmUp.h"
 #include "SkiffOpenGLView.h"
 
 #include <QCoreApplication>
@@ -79,11 +80,16 @@ void SkiffOpenGLSurface::doneCurrent() {
     if (context_) context_->doneCurrent();
 }
 
+// The first surface draws with the warm-up's context, made and compiled for the kinds of tiles
+// a view draws; the next ones make their own.
 // The drawn part can be copied out only on GLX with the Mesa extension; anything else swaps.
 bool SkiffOpenGLSurface::createContext() {
-    auto context = std::make_unique<QOpenGLContext>();
-    context->setFormat(format());
-    if (!context->create()) return false;
+    std::unique_ptr<QOpenGLContext> context = OpenGLWarmUp::takeContext();
+    if (!context) {
+        context = std::make_unique<QOpenGLContext>();
+        context->setFormat(format());
+        if (!context->create()) return false;
+    }
     copySubBuffer_ = nullptr;
     display_ = nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
