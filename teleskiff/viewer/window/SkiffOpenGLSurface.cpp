@@ -126,7 +126,7 @@ bool SkiffOpenGLSurface::event(QEvent* event) {
     }
     if (event->type() == QEvent::UpdateRequest) {
         passQueued_ = false;
-        if (isExposed()) runPass();
+        if (isExposed() || firstFrameCanBeDrawnAhead()) runPass();
         return true;
     }
     return QWindow::event(event);
@@ -144,6 +144,22 @@ void SkiffOpenGLSurface::exposeEvent(QExposeEvent*) {
     requestPass();
 }
 
+// The window's first frame is drawn while the window is on its way to the screen (shown, not yet
+// exposed): the context's set-up, the textures' definition and the drawing then overlap the
+// server's mapping of the window, and the expose only copies the kept picture out.
+bool SkiffOpenGLSurface::firstFrameCanBeDrawnAhead() const {
+    return framesShown_ == 0 && !pictureKept_ && isVisible();
+}
+
+// Nothing is shown before the window is exposed; a whole frame kept in the back buffer is shown
+// by the expose.
+void SkiffOpenGLSurface::keepFrameForExpose(const QRect& window) {
+    context_->functions()->glFlush();
+    if (copySubBuffer_ == nullptr || !drawn_.contains(window)) return;
+    pictureKept_ = true;
+    pictureSize_ = window.size();
+}
+
 // Each pass starts with the viewport over the whole window, as the view's users expect of it.
 void SkiffOpenGLSurface::runPass() {
     if (!makeCurrent()) return;
@@ -153,6 +169,10 @@ void SkiffOpenGLSurface::runPass() {
     if (owner_.pass) owner_.pass();
     if (drawn_.isEmpty()) return;
     const QRect window(QPoint(0, 0), devicePixels());
+    if (!isExposed()) {
+        keepFrameForExpose(window);
+        return;
+    }
     if (copySubBuffer_ != nullptr && shownSize_.isValid() && window.size() != shownSize_) swapsToSettle_ = settlingSwaps;
     if (swapsToSettle_ > 0) {
         --swapsToSettle_;

@@ -63,6 +63,8 @@ private:
     using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
 
     bool createContext();
+    bool firstFrameCanBeDrawnAhead() const;
+    void keepFrameForExpose(const QRect& window);
     void runPass();
     void show(const QRect& area);
     void showResizedFrame(const QRect& window);
