@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -142,6 +143,12 @@ void SkiffOpenGLSurface::exposeEvent(QExposeEvent*) {
     }
     if (owner_.wholeFrameNeeded) owner_.wholeFrameNeeded();
     requestPass();
+}
+
+// Shown, the window is mapped by the server while its first frame is drawn.
+void SkiffOpenGLSurface::showEvent(QShowEvent* event) {
+    QWindow::showEvent(event);
+    if (framesShown_ == 0 && !pictureKept_) requestPass();
 }
 
 // The window's first frame is drawn while the window is on its way to the screen (shown, not yet

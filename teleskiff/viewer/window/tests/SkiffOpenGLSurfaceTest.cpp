@@ -45,7 +45,6 @@ TEST(SkiffOpenGLSurfaceTest, TheFirstFrameIsDrawnBeforeTheWindowIsExposedAndShow
     window.resize(side, side);
     QWidget* container = QWidget::createWindowContainer(surface, &window);
     container->setGeometry(0, 0, side, side);
-    surface->requestPass();
     window.show();
     ASSERT_FALSE(surface->isExposed()) << "exposed before the event loop ran";
 
