@@ -6,12 +6,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
-#include <QShowEvent>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPlatformSurfaceEvent>
+#include <QShowEvent>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtGui/qopenglcontext_platform.h>
 
@@ -145,7 +145,7 @@ void SkiffOpenGLSurface::exposeEvent(QExposeEvent*) {
     requestPass();
 }
 
-// Shown, the window is mapped by the server while its first frame is drawn.
+// A window just shown asks for its first pass at once: it is drawn while the server maps the window.
 void SkiffOpenGLSurface::showEvent(QShowEvent* event) {
     QWindow::showEvent(event);
     if (framesShown_ == 0 && !pictureKept_) requestPass();
