@@ -365,15 +365,18 @@ void ServerMessageReader::handleFramebufferUpdate() {
     const std::uint32_t count = u16();
     std::unique_lock tileGuard(screen_.tilelock);
     tileGuard_ = &tileGuard;
+    screen_.updateinprogress.store(1);
     try {
         for (std::uint32_t index = 0; index < count; ++index) {
             if (!handleRectangle(index, count)) break;
         }
     } catch (...) {
         tileGuard_ = nullptr;
+        screen_.updateinprogress.store(0);
         throw;
     }
     tileGuard_ = nullptr;
+    screen_.updateinprogress.store(0);
 }
 
 bool ServerMessageReader::handleRectangle(std::uint32_t index, std::uint32_t count) {

@@ -112,7 +112,7 @@ void install(skiffscreen& record, const Geometry& geometry, const Allocation& al
 }  // namespace
 
 SkiffScreen::SkiffScreen()
-    : screen_{nullptr, 0, {0}, {0}, {0}, {0}, {}, {0}, {0}, {}, 0, 0, nullptr, {0}} {}
+    : screen_{nullptr, 0, {0}, {0}, {0}, {0}, {}, {0}, {0}, {0}, {}, 0, 0, nullptr, {0}} {}
 
 SkiffScreen::~SkiffScreen() {
     std::free(screen_.localmemory);

@@ -24,6 +24,9 @@ struct skiffscreen {
     std::mutex screenlock;  // geometry and memory
     std::atomic<std::uint8_t> screenhaschanged;
     std::atomic<std::uint8_t> notifyofscreenchanges;  // 1: the renderer wants a DidUpdate notification
+    // 1 from a framebuffer update's first rectangle to the end of its message: a frame drawn
+    // meanwhile shows only part of it.
+    std::atomic<std::uint8_t> updateinprogress;
     // Pixels and tile flags. Another thread taking or trying it writes its cache line; on a line
     // of its own it does not slow down the decoders' many reads of the fields around it.
     alignas(64) std::mutex tilelock;

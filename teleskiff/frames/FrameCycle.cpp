@@ -56,6 +56,7 @@ void FrameCycle::render() {
         changecounter_ = idleTicks;
         if (!ticker_.running()) startTimer();
         target_.frameShown();
+        if (!changedTiles_.empty()) askForTheRestOfTheUpdate();
     } else if (!countDownIdleTick()) {
         askForTheNextChange();
     }
@@ -72,6 +73,14 @@ bool FrameCycle::frameWouldDraw() const {
 void FrameCycle::askForTheNextChange() {
     screen_->notifyofscreenchanges.store(1);
     if (screen_->screenhaschanged.load() != 0) ticker_.tickSoon();
+}
+
+// A frame drawn while the read loop is in the middle of an update shows only the rectangles that
+// came before it: the read loop tells of the update's end, and the rest is drawn at once rather
+// than a whole interval later. (Should the update end between the look and the request, the
+// notification comes after the next message instead, and the next tick draws the rest.)
+void FrameCycle::askForTheRestOfTheUpdate() {
+    if (screen_->updateinprogress.load() != 0) screen_->notifyofscreenchanges.store(1);
 }
 
 // One step of the idle rule; true when it stopped the timer.

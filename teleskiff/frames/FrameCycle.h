@@ -24,7 +24,9 @@ namespace teleskiff {
 // nothing new sets the flag to 1, and so does the timer when it stops after `idleTicks` ticks
 // without a change: the read loop then posts QBXScreenDidUpdateNotification after its next
 // message, which starts the timer if it had stopped and asks for a tick at once, so a change
-// after a quiet moment waits neither for the timer's phase nor for its first interval.
+// after a quiet moment waits neither for the timer's phase nor for its first interval. A tick
+// that drew part of an update still being read raises the flag too, so the update's end is drawn
+// at once.
 //
 // Frames draw only what changed: a tick with nothing new draws nothing, a tick with changed tiles
 // draws those, and only a redraw request (setNeedsDisplay) draws every tile.
@@ -75,6 +77,7 @@ private:
     void stopTimerWhenIdle();
     void uploadChangedTiles(bool& frameBegun);
     void askForTheNextChange();
+    void askForTheRestOfTheUpdate();
     void observe(const char* name, void (FrameCycle::*handler)());
 
     std::shared_ptr<SkiffScreen> screenObject_;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace teleskiff {
 namespace {
@@ -489,6 +490,33 @@ TEST(ReadLoopTest, RequestedRedrawIsHandedOverAfterAMessage) {
     session.run();
     EXPECT_EQ(updates.load(), 1);
     EXPECT_EQ(session.screen->notifyofscreenchanges.load(), 0);
+}
+
+// A frame drawn while an update is being read shows only its first rectangles: the update counts
+// as in progress from its start until its end, also when the connection ends in its middle.
+TEST(ReadLoopTest, AnUpdateIsInProgressWhileTheServerHoldsBackItsRest) {
+    ReadLoopSession session({update(2, {rawPattern(0, 0, 1, 1), header(0, 0, 10, 10, 0)})}, true, width, height,
+                            false);
+    auto loop = std::async(std::launch::async, [&] { session.run(); });
+    const auto firstRectangleDrawn = [&] {
+        const std::lock_guard tiles(session.screen->tilelock);
+        return session.pixel(0, 0) == pattern(0, 0);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!firstRectangleDrawn() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+
+    EXPECT_TRUE(firstRectangleDrawn());
+    EXPECT_EQ(session.screen->updateinprogress.load(), 1);
+    session.rig->connection->disconnect();
+    ASSERT_EQ(loop.wait_for(patience), std::future_status::ready);
+    EXPECT_EQ(session.screen->updateinprogress.load(), 0);
+}
+
+TEST(ReadLoopTest, AWholeUpdateIsNoLongerInProgress) {
+    ReadLoopSession session({update(1, {rawPattern(0, 0, 1, 1)})});
+    session.run();
+    EXPECT_EQ(session.pixel(0, 0), pattern(0, 0));
+    EXPECT_EQ(session.screen->updateinprogress.load(), 0);
 }
 
 // The loop cannot return before the update thread, held at its step, has ended.

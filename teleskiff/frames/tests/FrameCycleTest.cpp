@@ -103,5 +103,23 @@ TEST_F(FrameCycleTest, WhileFramesFindChangesTheReadLoopPostsNothing) {
     EXPECT_FALSE(readLoop_.message(withinSecondTile, 0x0000ff00));
 }
 
+// A tick that comes while an update is still being read draws its first rectangles; the rest,
+// read after the tick, is drawn at the update's end, not a whole interval later.
+TEST_F(FrameCycleTest, TheRestOfAnUpdateDrawnInPartAsksForATickAtItsEnd) {
+    cycle_->startTimer();
+    readLoop_.beginUpdate();
+    readLoop_.fill(withinSecondTile, red);
+    cycle_->render();
+    ASSERT_EQ(mirror_.lastChangedTiles(), std::vector<std::size_t>{secondTile});
+    const int asked = ticker_.ticksAskedFor();
+
+    readLoop_.fill(TileArea{10, 150, 20, 20}, red);
+    EXPECT_TRUE(readLoop_.endMessage());
+
+    EXPECT_GT(ticker_.ticksAskedFor(), asked);
+    cycle_->render();
+    EXPECT_TRUE(mirror_.showsFramebuffer(*screen_->screenstruct()));
+}
+
 }  // namespace
 }  // namespace teleskiff

@@ -45,7 +45,12 @@ void ReadLoopWriter::fillWith(const std::function<std::uint32_t(std::uint32_t x,
     record.screenhaschanged.store(1);
 }
 
+void ReadLoopWriter::beginUpdate() {
+    screen_.screenstruct()->updateinprogress.store(1);
+}
+
 bool ReadLoopWriter::endMessage() {
+    screen_.screenstruct()->updateinprogress.store(0);
     if (screen_.screenstruct()->notifyofscreenchanges.exchange(0) == 0) return false;
     screen_.updateNotification();
     return true;

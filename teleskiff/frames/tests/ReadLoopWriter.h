@@ -21,6 +21,8 @@ public:
     void fill(const TileArea& area, std::uint32_t pixel);
     // Every pixel of the framebuffer, as a whole-screen update writes it.
     void fillWith(const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>& pixelAt);
+    // The start of an update whose rectangles come one fill after another.
+    void beginUpdate();
     // The end of the message; true when it posted.
     bool endMessage();
     // A message of one rectangle.
