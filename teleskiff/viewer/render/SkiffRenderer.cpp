@@ -182,6 +182,7 @@ void SkiffRenderer::removetextures() {
         zoomPass_.deleteZoomFramebuffer(*gl);
         texture_.deleteTextures(*gl);
     }
+    framePass_.deleteSampler();
     texture_.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "OpenGLWarmUp.h"
 
+#include "OneToOneSampler.h"
 #include "SkiffOpenGLSurface.h"
 #include "TileShaderSource.h"
 #include "WarmedTilePrograms.h"
@@ -85,6 +86,20 @@ void drawQuad(QOpenGLFunctions_2_1& gl) {
     gl.glEnd();
 }
 
+// The plain tile as a frame at one window pixel per framebuffer pixel draws it: sampled nearest,
+// its colour taken as it is.
+void drawOneToOneTile(QOpenGLFunctions_2_1& gl, GLuint texture) {
+    QOpenGLContext& context = *QOpenGLContext::currentContext();
+    OneToOneSampler nearest;
+    if (!nearest.bind(context)) return;
+    gl.glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+    gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    drawQuad(gl);
+    gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    nearest.release(context);
+    nearest.deleteSampler(context);
+}
+
 // The state a view's renderer sets up before its first frame: the compiled code depends on it.
 void setUpAsAView(QOpenGLFunctions_2_1& gl) {
     for (const GLenum capability :
@@ -118,6 +133,8 @@ void drawTile(QOpenGLContext& context, QOpenGLFunctions_2_1& gl, const TileKind&
     gl.glUseProgram(program);
     drawQuad(gl);
     gl.glUseProgram(0);
+    // A window at the framebuffer's own size draws the plain kind this way.
+    if (program == 0 && kind.bytesPerPixel == 4) drawOneToOneTile(gl, texture);
     gl.glFinish();
     gl.glDeleteTextures(1, &texture);
 }
