@@ -107,6 +107,19 @@ int writeToClient(client* record, const void* data, std::int32_t size) {
     return 1;
 }
 
+std::int32_t writeAvailableToClient(client* record, const void* data, std::int32_t size) {
+    if (size <= 0) return 0;
+    if (record->writeStream) return -1;
+    for (;;) {
+        const ssize_t written = ::send(record->connectionwritehandle, data, static_cast<std::size_t>(size),
+                                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written >= 0) return static_cast<std::int32_t>(written);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;
+    }
+}
+
 int waitForClientData(client* record, long seconds, long microseconds) {
     const auto timeout = std::chrono::seconds(seconds) + std::chrono::microseconds(microseconds);
     if (record->readStream) return record->readStream->waitForData(timeout);

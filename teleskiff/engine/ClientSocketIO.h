@@ -34,6 +34,11 @@ int readExactlyFromClient(client* record, void* buffer, std::int32_t size);
 // write fails or writes nothing.
 int writeToClient(client* record, const void* data, std::int32_t size);
 
+// One write that never waits, on a connection without TLS: the count of bytes the socket took
+// (0 when it has no room), -1 after an error or on a TLS connection, whose channel one thread
+// at a time must drive.
+std::int32_t writeAvailableToClient(client* record, const void* data, std::int32_t size);
+
 // Waits at most the time-out for bytes to read: 1 when there are some (or the stream has ended,
 // so a read returns at once), 0 at the time-out, -1 after an error. Through TLS only decrypted
 // bytes count, and the answer is 1 or 0. A time-out of 0 looks once without waiting.

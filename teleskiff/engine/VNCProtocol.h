@@ -23,6 +23,7 @@
 namespace teleskiff {
 
 class EngineApplication;
+class MTQueue;
 class NetworkConnection;
 class SkiffScreen;
 struct skiffscreen;
@@ -30,9 +31,11 @@ struct skiffscreen;
 // The RFB protocol engine of one connection attempt. On the connection thread the caller
 // creates it with the attempt's framebuffer, connected transport and host settings, runs
 // setupProtocol (the handshake), asks serverType, and then runs the read loop until the
-// connection ends. The handshake's last step starts the update thread, which from then on is
-// the only writer to the connection: it sends every message queued on the transport's write
-// queue as it arrives, and asks the server for updates of the whole framebuffer.
+// connection ends. The handshake's last step starts the update thread, which from then on
+// sends every message queued on the transport's write queue as it arrives, and asks the server
+// for updates of the whole framebuffer. On a connection without TLS it lets the write queue send
+// a message on the pushing thread while nobody writes and nothing is queued; every writer holds
+// the queue's writer's turn.
 class VNCProtocol {
 public:
     // Security types the handshake knows.
@@ -179,9 +182,11 @@ private:
     [[noreturn]] void refuseDepth();
 
     // The update thread.
+    enum class QueueDrain { emptied, stepEnded, writeFailed };
     void backgroundupdateloop();
     void runUpdateSteps(std::chrono::duration<double> step);
     void drainWriteQueue(std::chrono::steady_clock::time_point deadline);
+    QueueDrain writeQueuedMessages(MTQueue& queue);
     void requestUpdateWhenDue(std::uint16_t& idleSteps);
     void signalUpdateThreadEnded();
 

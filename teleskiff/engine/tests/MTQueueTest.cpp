@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +128,183 @@ TEST(MTQueue, ManyProducersOneDeadlineReaderLoseNothingAndKeepEachProducersOrder
     for (int sequence = 0; sequence < messagesPerProducer; ++sequence) expected[sequence] = sequence;
     for (const std::vector<int>& sequences : received) EXPECT_EQ(sequences, expected);
     EXPECT_EQ(queue.count(), 0u);
+}
+
+// Stands in for the socket: records every call and takes what the case says.
+struct RecordingSend {
+    explicit RecordingSend(std::ptrdiff_t takes) : taken(takes) {}
+
+    std::ptrdiff_t taken;  // negative: a failed send; above the size: all of it
+    std::vector<Bytes> offered;
+    std::vector<std::thread::id> callers;
+
+    MTQueue::ImmediateSend function() {
+        return [this](const std::uint8_t* data, std::size_t size) -> std::ptrdiff_t {
+            offered.emplace_back(data, data + size);
+            callers.push_back(std::this_thread::get_id());
+            return taken < 0 ? taken : std::min<std::ptrdiff_t>(taken, static_cast<std::ptrdiff_t>(size));
+        };
+    }
+};
+
+std::vector<MTQueue::Object> drained(MTQueue& queue) {
+    std::vector<MTQueue::Object> objects;
+    while (std::optional<MTQueue::Object> object = queue.popDoNotBlock()) objects.push_back(std::move(*object));
+    return objects;
+}
+
+TEST(MTQueue, ImmediateSendOnAnIdleQueueQueuesOnlyWhatTheSocketDidNotTake) {
+    const Bytes key{4, 1, 0, 0, 0, 0, 0, 0x61};
+    struct Case {
+        const char* name;
+        std::ptrdiff_t taken;
+        std::vector<MTQueue::Object> queued;
+    };
+    const Case cases[] = {
+        {"all taken", 100, {}},
+        {"part taken", 3, {Bytes{0, 0, 0, 0, 0x61}}},
+        {"no room", 0, {key}},
+        {"send failed", -1, {key}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MTQueue queue;
+        RecordingSend send{c.taken};
+        queue.setImmediateSend(send.function());
+
+        queue.push(key);
+
+        EXPECT_EQ(send.offered, std::vector<Bytes>{key});
+        EXPECT_EQ(send.callers, std::vector<std::thread::id>{std::this_thread::get_id()});
+        EXPECT_EQ(drained(queue), c.queued);
+    }
+}
+
+// Whatever is queued or being written goes first: the immediate send is not even offered the
+// message, and markers are never offered.
+TEST(MTQueue, PushQueuesBehindAnyQueuedObjectAWriterOrAMarker) {
+    const MTQueue::Object earlier = message(1);
+    const MTQueue::Object later = message(2);
+    struct Case {
+        const char* name;
+        bool holdWriterTurn;
+        std::optional<MTQueue::Object> alreadyQueued;
+        MTQueue::Object pushed;
+        std::vector<MTQueue::Object> queued;
+    };
+    const Case cases[] = {
+        {"a message queued", false, earlier, later, {earlier, later}},
+        {"a marker queued", false, endMarker, later, {endMarker, later}},
+        {"writer busy", true, std::nullopt, later, {later}},
+        {"a marker pushed", false, std::nullopt, endMarker, {endMarker}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MTQueue queue;
+        if (c.alreadyQueued) queue.push(*c.alreadyQueued);
+        RecordingSend send{100};
+        queue.setImmediateSend(send.function());
+        {
+            std::unique_lock<std::mutex> turn;
+            if (c.holdWriterTurn) turn = queue.writerTurn();
+            // Pushed from another thread, as a key is while the update thread writes.
+            std::thread([&] { queue.push(c.pushed); }).join();
+        }
+
+        EXPECT_TRUE(send.offered.empty());
+        EXPECT_EQ(drained(queue), c.queued);
+    }
+}
+
+TEST(MTQueue, RestOfAPartialSendGoesOutBeforeMessagesPushedAfterIt) {
+    MTQueue queue;
+    RecordingSend send{2};
+    queue.setImmediateSend(send.function());
+
+    queue.push(Bytes{5, 1, 0, 10, 0, 20});
+    queue.push(Bytes{4, 1, 0, 0, 0, 0, 0, 0x61});
+
+    EXPECT_EQ(send.offered.size(), 1u);
+    EXPECT_EQ(drained(queue), (std::vector<MTQueue::Object>{Bytes{0, 10, 0, 20}, Bytes{4, 1, 0, 0, 0, 0, 0, 0x61}}));
+}
+
+TEST(MTQueue, WithoutImmediateSendEveryMessageIsQueued) {
+    MTQueue queue;
+    RecordingSend send{100};
+    queue.setImmediateSend(send.function());
+    queue.setImmediateSend(nullptr);
+
+    queue.push(message(7));
+
+    EXPECT_TRUE(send.offered.empty());
+    EXPECT_EQ(drained(queue), std::vector<MTQueue::Object>{message(7)});
+}
+
+TEST(MTQueue, WaitBeforeDateSeesAQueuedObjectWithoutTakingIt) {
+    MTQueue queue;
+    EXPECT_FALSE(queue.waitBeforeDate(steady_clock::now() + milliseconds(50)));
+
+    std::thread producer([&] { queue.push(message(9)); });
+    EXPECT_TRUE(queue.waitBeforeDate(steady_clock::now() + std::chrono::seconds(30)));
+    producer.join();
+    EXPECT_EQ(queue.count(), 1u);
+    EXPECT_FALSE(queue.waitBeforeDate(steady_clock::now() - std::chrono::seconds(1)));
+}
+
+// The update thread and the immediate send together, both writing to one wire: producers push
+// numbered messages while the socket takes a random part of each, a drainer writes the rest as the
+// update thread does (the writer's turn first, then pop). On the wire every producer's messages
+// must arrive whole and in order.
+TEST(MTQueue, ImmediateSendsAndTheDrainerKeepEachProducersOrderOnTheWire) {
+    constexpr std::uint8_t producerCount = 4;
+    constexpr int messagesPerProducer = 3000;
+    MTQueue queue;
+    Bytes wire;
+    std::mt19937 random(38);
+    queue.setImmediateSend([&](const std::uint8_t* data, std::size_t size) -> std::ptrdiff_t {
+        const std::size_t taken = std::uniform_int_distribution<std::size_t>(0, size + 2)(random);
+        const std::size_t sent = std::min(taken, size);
+        wire.insert(wire.end(), data, data + sent);
+        return static_cast<std::ptrdiff_t>(sent);
+    });
+    bool drainerTimedOut = false;
+    std::thread drainer([&] {
+        for (;;) {
+            if (!queue.waitBeforeDate(steady_clock::now() + std::chrono::seconds(30))) {
+                drainerTimedOut = true;
+                return;
+            }
+            const std::unique_lock turn = queue.writerTurn();
+            while (std::optional<MTQueue::Object> object = queue.popDoNotBlock()) {
+                const Bytes* bytes = std::get_if<Bytes>(&*object);
+                if (bytes == nullptr) return;
+                wire.insert(wire.end(), bytes->begin(), bytes->end());
+            }
+        }
+    });
+    std::vector<std::thread> producers;
+    for (std::uint8_t producer = 0; producer < producerCount; ++producer) {
+        producers.emplace_back([&queue, producer] {
+            for (int sequence = 0; sequence < messagesPerProducer; ++sequence) {
+                queue.push(Bytes{producer, static_cast<std::uint8_t>(sequence & 0xFF),
+                                 static_cast<std::uint8_t>(sequence >> 8)});
+            }
+        });
+    }
+    for (std::thread& producer : producers) producer.join();
+    queue.push(endMarker);
+    drainer.join();
+
+    EXPECT_FALSE(drainerTimedOut);
+    ASSERT_EQ(wire.size(), std::size_t{3} * producerCount * messagesPerProducer);
+    std::array<std::vector<int>, producerCount> received;
+    for (std::size_t at = 0; at < wire.size(); at += 3) {
+        ASSERT_LT(wire[at], producerCount) << "a message torn apart at byte " << at;
+        received[wire[at]].push_back(wire[at + 1] | wire[at + 2] << 8);
+    }
+    std::vector<int> expected(messagesPerProducer);
+    for (int sequence = 0; sequence < messagesPerProducer; ++sequence) expected[sequence] = sequence;
+    for (const std::vector<int>& sequences : received) EXPECT_EQ(sequences, expected);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <thread>
@@ -61,6 +63,37 @@ protected:
     }
 
     void push(Bytes message) { rig_->connection->writeQueue()->push(std::move(message)); }
+
+    // Waits until the key events since the handshake add up to `keyBytes`, with the update
+    // requests between them left out, and sorts them by the thread named in their keysym's second
+    // byte: the sequence numbers each thread's keys carry. False when a message is neither.
+    template <std::size_t threads>
+    bool waitForKeys(std::size_t keyBytes, std::array<std::vector<int>, threads>& sequences) const {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            for (std::vector<int>& each : sequences) each.clear();
+            const Bytes wire = sinceHandshake();
+            std::size_t keys = 0;
+            std::size_t at = 0;
+            while (at < wire.size()) {
+                if (wire[at] == 3 && at + incrementalRequest.size() <= wire.size()) {
+                    at += incrementalRequest.size();
+                } else if (wire[at] == 4 && at + 8 <= wire.size() && wire[at + 5] < threads) {
+                    sequences[wire[at + 5]].push_back(wire[at + 6] << 8 | wire[at + 7]);
+                    keys += 8;
+                    at += 8;
+                } else if (at + 10 > wire.size()) {
+                    break;  // a message not wholly received yet
+                } else {
+                    ADD_FAILURE() << "no message starts at byte " << at;
+                    return false;
+                }
+            }
+            if (keys == keyBytes) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            rig_->server.waitForReceived(rig_->server.received().size() + 1, 100ms);
+        }
+    }
     void pushMarker(std::string marker) { rig_->connection->writeQueue()->push(std::move(marker)); }
 
     std::unique_ptr<ProtocolRig> rig_;
@@ -135,6 +168,57 @@ TEST_F(UpdateThreadTest, QueuedMessagesGoOutAtOnceAndTheRequestAtTheStepsEnd) {
     ASSERT_TRUE(receivedSinceHandshake(2 * keyDown.size() + incrementalRequest.size() + pointer.size()));
     EXPECT_EQ(sinceHandshake(), joined({keyDown, keyUp, incrementalRequest, pointer}));
     EXPECT_EQ(rig_->connection->clientstruct()->connectionstatus.load(), ConnectionStatus::connected);
+}
+
+// A key does not wait for the update thread: held at the start of a step, it takes nothing from
+// the queue, yet the message reaches the server.
+TEST_F(UpdateThreadTest, MessagePushedWhileTheThreadIsHeldReachesTheServer) {
+    connect();
+    StepGate& gate = rig_->gate;
+    ASSERT_TRUE(gate.waitUntilWaitingAt(1, patience));
+    const Bytes keyDown = u8({4, 1, 0, 0, 0, 0, 0, 0x61});
+    const Bytes keyUp = u8({4, 0, 0, 0, 0, 0, 0, 0x61});
+
+    push(keyDown);
+    push(keyUp);
+
+    ASSERT_TRUE(receivedSinceHandshake(2 * keyDown.size()));
+    EXPECT_EQ(sinceHandshake(), joined({keyDown, keyUp}));
+    EXPECT_EQ(rig_->connection->writeQueue()->count(), 0u);
+    gate.openForGood();
+}
+
+// Two input threads push while the update thread, busy with the server's data, drains the queue
+// and asks for updates: on the wire each thread's keys come whole and in the order pushed.
+TEST_F(UpdateThreadTest, KeysFromTwoThreadsKeepTheirOrderBesideTheThreadsWrites) {
+    connect();
+    StepGate& gate = rig_->gate;
+    gate.setStepLength(1ms);
+    gate.openForGood();
+    constexpr std::uint8_t threadCount = 2;
+    constexpr int keysPerThread = 3000;
+    std::atomic<bool> pushing{true};
+    std::thread chatter([&] {
+        while (pushing.load()) rig_->engine->noteScreenUpdated();
+    });
+    std::vector<std::thread> typists;
+    for (std::uint8_t typist = 0; typist < threadCount; ++typist) {
+        typists.emplace_back([this, typist] {
+            for (int sequence = 0; sequence < keysPerThread; ++sequence)
+                push(u8({4, 1, 0, 0, 0, typist, static_cast<std::uint8_t>(sequence >> 8),
+                         static_cast<std::uint8_t>(sequence & 0xFF)}));
+        });
+    }
+    for (std::thread& typist : typists) typist.join();
+    pushing.store(false);
+    chatter.join();
+
+    const std::size_t keyBytes = std::size_t{8} * threadCount * keysPerThread;
+    std::array<std::vector<int>, threadCount> received;
+    ASSERT_TRUE(waitForKeys(keyBytes, received));
+    std::vector<int> expected(keysPerThread);
+    for (int sequence = 0; sequence < keysPerThread; ++sequence) expected[sequence] = sequence;
+    for (const std::vector<int>& sequences : received) EXPECT_EQ(sequences, expected);
 }
 
 // The read loop waits for the update thread: that wait returns only once the thread is over.
