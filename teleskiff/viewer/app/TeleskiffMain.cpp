@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(platform::ProgramIcon::load());
     if (!UserDefaultsLoader::initialize()) std::fputs("Teleskiff: the preference defaults cannot be read\n", stderr);
     platform::Defaults& preferences = UserDefaultsLoader::preferences();
+    // OpenGL gets ready for the first connection window while the host list is made: loading the
+    // driver holds the dynamic loader for a third of a second, and a double click soon after the
+    // list shows would otherwise wait for all of it. The list shows a little later for it.
+    OpenGLWarmUp::start();
 
     MainInterface interface(preferences);
     ViewerEngineApplication engineApplication;
@@ -50,8 +54,6 @@ int main(int argc, char** argv) {
                                      platform::portmap::PortMapper::shared(), &listenOnTCPPort);
     interface.serverListWindow().show();
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
-    // Once the host list is up, OpenGL gets ready for the first connection window.
-    QTimer::singleShot(0, [] { OpenGLWarmUp::start(); });
 
     const int status = QApplication::exec();
     OpenGLWarmUp::finish();
