@@ -25,6 +25,7 @@ TEST_PACKAGES=(
   x11-xserver-utils x11-apps x11-xkb-utils xterm xclip ffmpegthumbnailer clang libclang-rt-14-dev
   x11-utils xinput desktop-file-utils
   miniupnpd-nftables natpmpc miniupnpc
+  lintian man-db
 )
 
 missing_packages() {

@@ -23,6 +23,8 @@ extern const char* const defaultsToolPath;
 extern const char* const prefloomProgramPath;
 // Where the build put the runtime library Prefloom loads (defined in a source the build makes).
 extern const char* const forgekitrtLibraryPath;
+// The suite's own library folder below an install prefix (defined in a source the build makes).
+extern const char* const privateLibraryFolder;
 
 namespace prefloom::testing {
 namespace {
@@ -35,11 +37,11 @@ using namespace std::chrono_literals;
 
 const fs::path builtProgram = prefloomProgramPath;
 
-// Copies the program and the defaults command into <folder>/bin and its library into
-// <folder>/lib, as the program is installed; without its resource folder.
+// Copies the program and the defaults command into <folder>/bin and its library into the suite's
+// own library folder below <folder>, as the program is installed; without its resource folder.
 fs::path copyOfDelivery(const fs::path& folder) {
     const fs::path bin = folder / "bin";
-    const fs::path lib = folder / "lib";
+    const fs::path lib = folder / privateLibraryFolder;
     fs::create_directories(bin);
     fs::create_directories(lib);
     for (const char* file : {prefloomProgramPath, defaultsToolPath}) fs::copy_file(file, bin / fs::path(file).filename());
@@ -123,10 +125,11 @@ TEST_F(ProgramTest, OpensWithoutItsResourcesFolder) {
     EXPECT_TRUE(program_->isRunning());
 }
 
-TEST(ProgramLayoutTest, TheProgramLoadsItsLibraryFromTheLibFolderBesideItsOwn) {
+TEST(ProgramLayoutTest, TheProgramLoadsItsLibraryFromTheSuitesFolderInTheLibFolderBesideItsOwn) {
     const CommandResult dynamic = runCommand({"readelf", "-d", builtProgram.string()});
     ASSERT_EQ(dynamic.exitStatus, 0) << dynamic.output;
-    EXPECT_NE(dynamic.output.find("(RUNPATH)            Library runpath: [$ORIGIN/../lib]"), std::string::npos)
+    EXPECT_NE(dynamic.output.find("(RUNPATH)            Library runpath: [$ORIGIN/../lib/teleskiff-suite]"),
+              std::string::npos)
         << dynamic.output;
     EXPECT_EQ(dynamic.output.find("(RPATH)"), std::string::npos);
     EXPECT_NE(dynamic.output.find("Shared library: [libforgekitrt.so]"), std::string::npos);
@@ -134,7 +137,8 @@ TEST(ProgramLayoutTest, TheProgramLoadsItsLibraryFromTheLibFolderBesideItsOwn) {
     platform::testpeers::ScratchFolder delivery;
     const fs::path copy = copyOfDelivery(delivery.path());
     const CommandResult resolved = runCommand({"ldd", copy.string()});
-    EXPECT_NE(resolved.output.find("libforgekitrt.so => " + (copy.parent_path() / "../lib/libforgekitrt.so").string()),
+    EXPECT_NE(resolved.output.find("libforgekitrt.so => " +
+                                   (copy.parent_path() / "../lib/teleskiff-suite/libforgekitrt.so").string()),
               std::string::npos)
         << resolved.output;
 }
