@@ -44,6 +44,10 @@ void setDefaultIntValue(int value, const QString& key) { preferences().setValue(
 
 int defaultIntValue(const QString& key) { return static_cast<int>(preferences().integerForKey(keyText(key))); }
 
+int defaultIntValue(const QString& key, int absentValue) {
+    return preferences().value(keyText(key)).isNull() ? absentValue : defaultIntValue(key);
+}
+
 void setDefaultFloatValue(float value, const QString& key) { preferences().setValue(keyText(key), shortestReal(value)); }
 
 float defaultFloatValue(const QString& key) { return static_cast<float>(preferences().realForKey(keyText(key))); }

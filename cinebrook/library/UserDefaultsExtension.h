@@ -26,6 +26,8 @@ void setDefaultStringValue(const QString& value, const QString& key);
 QString defaultStringValue(const QString& key);
 void setDefaultIntValue(int value, const QString& key);
 int defaultIntValue(const QString& key);
+// For keys without a registered default whose 0 means something: absentValue when unset.
+int defaultIntValue(const QString& key, int absentValue);
 void setDefaultFloatValue(float value, const QString& key);
 float defaultFloatValue(const QString& key);
 void setDefaultBoolValue(bool value, const QString& key);

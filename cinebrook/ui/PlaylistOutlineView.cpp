@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,6 +69,7 @@ void PlaylistOutlineView::awakeFromNib() {
     connect(this, &QTreeView::doubleClicked, this, [this] { doubleClickItem(); });
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { keepViewState(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { restoreViewState(); });
+    connect(outlets_.playlistTreeController, &TreeController::arrangedObjectsChanged, this, [this] { retitleShownNode(); });
     // The stored state is restored once the tree first has its contents: at the first
     // re-arrangement, which setting the order below brings about.
     restoreObservation_ = connect(outlets_.playlistTreeController, &TreeController::arrangedObjectsChanged, this,
@@ -139,8 +141,8 @@ void PlaylistOutlineView::removeItem() {
     if (answer != firstButtonAnswer) return;
     removeTreeItems(node);
     outlets_.appDelegate->managedObjectContext()->processPendingChanges();
+    // The deleted row took the selection with it, and the window followed to the library.
     selectRowOff();
-    searchItem();
 }
 
 void PlaylistOutlineView::removeTreeItems(const ObjectRef& node) {
@@ -157,7 +159,16 @@ void PlaylistOutlineView::showItem(const ObjectRef& node) {
     }
     for (ObjectRef ancestor = rules::parentOf(node); ancestor; ancestor = rules::parentOf(ancestor))
         expand(model_->indexOf(ancestor));
-    selectRowOfItem(node);
+    // The node is filtered by afresh even when it is the one shown, once.
+    {
+        const QScopedValueRollback<bool> quiet(followsSelection_, false);
+        selectRowOfItem(node);
+    }
+    if (selectedNode() != node) {
+        showSelectedNode();
+        return;
+    }
+    previousUniqueId_ = node->stringValue(recordKeys::uniqueId);
     searchItemWithItem(node);
 }
 
@@ -168,7 +179,19 @@ void PlaylistOutlineView::searchItem() {
     searchItemWithItem(node);
 }
 
+// What the window shows follows the selected row: every change of it (a click on a row or on
+// the empty space, a key, a new node, a deletion) hands the row over once; a re-arrangement
+// that keeps the row hands over nothing.
+void PlaylistOutlineView::showSelectedNode() {
+    if (!followsSelection_) return;
+    const ObjectRef node = selectedNode();
+    if ((node ? node->stringValue(recordKeys::uniqueId) : QString()) == previousUniqueId_) return;
+    searchItem();
+}
+
 void PlaylistOutlineView::searchItemWithItem(const ObjectRef& node) {
+    shownNode_ = node;
+    shownTitle_ = node ? node->stringValue(recordKeys::title) : QString();
     if (!node) {
         outlets_.viewMain->searchWithPlaylist(QString(), QString(), false, std::nullopt);
         return;
@@ -184,7 +207,15 @@ void PlaylistOutlineView::searchItemWithItem(const ObjectRef& node) {
 void PlaylistOutlineView::selectRowOff() {
     if (!selectedNode()) return;
     clearSelection();
-    searchItem();
+}
+
+// A renamed node keeps being shown: only the window's title changes with it.
+void PlaylistOutlineView::retitleShownNode() {
+    if (!shownNode_ || shownNode_->isDeleted()) return;
+    const QString title = shownNode_->stringValue(recordKeys::title);
+    if (title == shownTitle_) return;
+    shownTitle_ = title;
+    outlets_.viewMain->setWindowTitle(title);
 }
 
 void PlaylistOutlineView::editSelectedRow() {
@@ -287,10 +318,10 @@ void PlaylistOutlineView::restoreLastState() {
         const ObjectRef node = model_->nodeAt(index);
         if (rules::isFolder(node) && node->boolValue(recordKeys::isExpand)) expand(index);
     }
-    const int selectedRow = userDefaultsExtension_::defaultIntValue(optLastSelectedIndexKey);
+    // No row stored (a first start, preferences removed) is the same as none selected at quit.
+    const int selectedRow = userDefaultsExtension_::defaultIntValue(optLastSelectedIndexKey, noRowStored);
     if (selectedRow < 0) return;
     selectIndex(visibleRow(selectedRow));
-    searchItem();
 }
 
 void PlaylistOutlineView::storeLastState() {
@@ -301,7 +332,7 @@ void PlaylistOutlineView::storeLastState() {
         if (expanded != node->boolValue(recordKeys::isExpand)) node->setValue(recordKeys::isExpand, expanded);
     }
     const QModelIndexList selected = selectionModel()->selectedRows();
-    userDefaultsExtension_::setDefaultIntValue(selected.isEmpty() ? -1 : rowNumberOf(selected.front()),
+    userDefaultsExtension_::setDefaultIntValue(selected.isEmpty() ? noRowStored : rowNumberOf(selected.front()),
                                                optLastSelectedIndexKey);
 }
 
@@ -337,12 +368,13 @@ void PlaylistOutlineView::selectionChanged(const QItemSelection& selected, const
         enableClickToRenameAfterDelay();
     }
     if (node) scrollTo(model_->indexOf(node));
+    showSelectedNode();
     setControlButton();
     emit selectedNodeChanged();
 }
 
+// The click's row was handed over when the press selected it.
 void PlaylistOutlineView::clickItem(const QModelIndex& index) {
-    searchItem();
     if (canRename_ && index.isValid()) startTimerWithTimeInterval(renameDelayMs, &PlaylistOutlineView::renameByTimer);
 }
 
@@ -425,10 +457,7 @@ void PlaylistOutlineView::keyPressEvent(QKeyEvent* event) {
     int next = -1;
     if (event->key() == Qt::Key_Up) next = current < 0 ? rows - 1 : current - 1;
     else next = current < 0 ? 0 : current + 1;
-    if (next >= 0 && next < rows) {
-        selectIndex(visibleRow(next));
-        searchItem();
-    }
+    if (next >= 0 && next < rows) selectIndex(visibleRow(next));
     event->accept();
 }
 
@@ -446,7 +475,6 @@ void PlaylistOutlineView::secondaryClick(const QPoint& point) {
     if (!index.isValid()) return;
     selectIndex(index);
     if (!selectedNode()) return;
-    searchItem();
     if (outlets_.cmPlaylist) outlets_.cmPlaylist->popup(viewport()->mapToGlobal(point));
 }
 

@@ -57,6 +57,7 @@ public:
 
     static const QString playlistPboardType;
     static const QString optLastSelectedIndexKey;
+    static constexpr int noRowStored = -1;
     static const QString newPlaylistTitle;
     static const QString newFolderTitle;
 
@@ -136,7 +137,9 @@ private:
     void addFile(const QString& title, bool isFolder);
     void clickItem(const QModelIndex& index);
     void doubleClickItem();
+    void showSelectedNode();
     void searchItemWithItem(const ObjectRef& node);
+    void retitleShownNode();
     void importItemWithParams(const ObjectRef& target, const QStringList& paths);
     void expandWithSubfolders(const QModelIndex& index);
     std::vector<ObjectRef> getObjectFromPlaylist(const ObjectRef& parent) const;
@@ -166,6 +169,11 @@ private:
     bool dragOutSelected_ = false;
     bool nodeDragRunning_ = false;
     QString previousUniqueId_;
+    // Off while a command selects a row and hands it over itself.
+    bool followsSelection_ = true;
+    // The node last handed to the main window (null: the library) and the title it went with.
+    ObjectRef shownNode_;
+    QString shownTitle_;
     bool restoreLastState_ = false;
     QMetaObject::Connection restoreObservation_;
     bool canRename_ = false;

@@ -11,6 +11,7 @@
 #include "ItemSearchField.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
+#include "PreferenceObserver.h"
 #include "RecordKeys.h"
 #include "TBArrayController.h"
 #include "ThumbsExtension.h"
@@ -35,6 +36,7 @@ namespace {
 namespace prefs = userDefaultsExtension_;
 
 const QString tabViewMainIndexKey = QStringLiteral("optTabViewMainIndex");
+const QString appNameKey = QStringLiteral("optAppName");
 const QString windowRectKey = QStringLiteral("rectWindowMain");
 const QString splitMainKey = QStringLiteral("rectSplitViewMain");
 const QString splitNaviKey = QStringLiteral("rectSplitViewNavi");
@@ -77,6 +79,12 @@ void ViewMain::awakeFromNib() {
     changeTabViewMainButtonEnable();
     connect(&mainWindow_, &MainWindow::windowWillClose, this, [this] { mainWindowWillClose(); });
     connect(&filelistArrayController_, &ArrayController::selectionChanged, this, [this] { changePreviewImage(); });
+    appNameObserver_ = std::make_unique<PreferenceObserver>(appNameKey, this, [this] { appNameDidChange(); });
+}
+
+// The program's name titles the whole library: a new one shows at once while it is shown.
+void ViewMain::appNameDidChange() {
+    if (plistUniqueId_.isEmpty()) setWindowTitle(prefs::defaultAppName());
 }
 
 // The split positions are sizes within the restored frame, so the window's layout must

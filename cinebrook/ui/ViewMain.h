@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@ class AlertPresenter;
 class ArrayController;
 class FileItemManager;
 class MainWindow;
+class PreferenceObserver;
 class TBArrayController;
 
 // The controller of the library window. It owns the browsing state (the search field's text
@@ -121,6 +123,7 @@ private:
     void changeTabViewMainButtonEnable();
     void handleSearchStatusChanged(bool isFinished);
     void mainWindowWillClose();
+    void appNameDidChange();
     void showPreview(const QIcon& image, bool isExist, const QString& uniqueId);
     std::vector<ObjectRef> selectedItems() const;
     ObjectRef shownPlaylist() const;
@@ -140,6 +143,8 @@ private:
     QString plistUniqueId_;
     bool plistIsFolder_ = false;
     OptionalPredicate plistPred_;
+
+    std::unique_ptr<PreferenceObserver> appNameObserver_;
 
     QIcon previewImage_;
     bool previewIsExist_ = false;

@@ -114,8 +114,10 @@ void GalleryMatrix::updateSelectedCell() {
 }
 
 void GalleryMatrix::setPageResultStatus() {
-    if (txtPageResult_)
-        txtPageResult_->setProperty("text", convertExtension_::convertToResultString(startIndex_ + 1, endIndex_ + 1, totalResults()));
+    if (!txtPageResult_) return;
+    const QString range = convertExtension_::convertToResultString(MatrixPage::firstShownNumber(startIndex_, endIndex_),
+                                                                   MatrixPage::lastShownNumber(startIndex_, endIndex_), totalResults());
+    txtPageResult_->setProperty("text", range);
 }
 
 void GalleryMatrix::changeButtonEnable() {

@@ -27,6 +27,10 @@ struct MatrixPage {
         return startIndex + pageSize <= lastIndex ? startIndex + pageSize : startIndex;
     }
     static int startIndexOfPage(int page, int pageSize) { return pageSize * (page - 1); }
+    // The numbers of the first and the last item shown, counted from 1, for the page's range
+    // label; a page that shows no item (its end before its start) has neither: 0 and 0.
+    static int firstShownNumber(int startIndex, int endIndex) { return endIndex < startIndex ? 0 : startIndex + 1; }
+    static int lastShownNumber(int startIndex, int endIndex) { return endIndex < startIndex ? 0 : endIndex + 1; }
 };
 
 }  // namespace cinebrook

@@ -1,4 +1,5 @@
 #include "CommandResult.h"
+#include "LibraryStoreFixture.h"
 #include "PeerProcess.h"
 #include "ProgramSearch.h"
 #include "ScreenGrab.h"
@@ -500,6 +501,112 @@ TEST_F(CinebrookProgramTest, EveryWindowOpensThroughItsCommand) {
     EXPECT_TRUE(program->isRunning()) << program->logText();
     ::kill(program->pid(), SIGTERM);
     EXPECT_TRUE(exitsWithin(*program, 60s)) << program->logText();
+}
+
+// What the library window shows: its title and the labels of the items its list shows.
+struct Shown {
+    std::string title;
+    std::set<std::string> labels;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& shown, std::ostream* out) {
+    *out << "title \"" << shown.title << "\", labels";
+    for (const std::string& label : shown.labels) *out << ' ' << label;
+}
+
+// The library a user made earlier: three labelled items, "Trips" holding the yellow one and
+// "Walks" the other two; the tree has no row selected when the program starts.
+class CinebrookPlaylistProgramTest : public CinebrookProgramTest {
+protected:
+    void SetUp() override {
+        CinebrookProgramTest::SetUp();
+        if (IsSkipped()) return;
+        const std::filesystem::path movie = movieFolder(false) / "clip.mp4";
+        LibraryStoreFixture()
+            .playlist("Trips")
+            .playlist("Walks")
+            .item({"red", movie, 1, {"Walks"}})
+            .item({"yellow", movie, 3, {"Trips"}})
+            .item({"green", movie, 4, {"Walks"}})
+            .write(storeFile());
+        std::filesystem::create_directories(scratch_.path() / "config" / "preferences");
+        std::ofstream(scratch_.path() / "config" / "preferences" / "Cinebrook.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "<key>optLastSelectedIndexForPlaylist</key><integer>-1</integer>\n</dict>\n</plist>\n";
+    }
+
+    Shown shown(const std::string& window, PeerProcess& program);
+    // Waits until the window shows that; what it showed last when it does not within 60 s.
+    Shown waitUntilShown(const Shown& expected, const std::string& window, PeerProcess& program);
+    bool clickAt(const std::string& window, int x, int y, PeerProcess& program) {
+        return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}, program)
+                   .exitStatus == 0;
+    }
+
+    // Places in the window of the layout the program gives a first start on this screen: the
+    // first row of the playlist tree, the tree's empty space below its rows, and its + button.
+    static constexpr int firstRowX = 60, firstRowY = 27;
+    static constexpr int emptySpaceX = 60, emptySpaceY = 400;
+    static constexpr int addButtonX = 16, addButtonY = 542;
+};
+
+Shown CinebrookPlaylistProgramTest::shown(const std::string& window, PeerProcess& program) {
+    Shown seen;
+    const CommandResult name = xdotool({"getwindowname", window}, program);
+    seen.title = name.output.substr(0, name.output.find('\n'));
+    // A label is its colour at 0.8 over the list's white ground, behind the item's title.
+    const std::optional<ScreenPixels> screen = grabScreen(xvfb_->displayName());
+    if (!screen) return seen;
+    screen->savePpm(scratch_.path() / "last-shown.ppm");
+    const std::pair<const char*, std::uint32_t> labels[] = {{"red", 0xff3333u}, {"yellow", 0xffff33u}, {"green", 0x33ff33u}};
+    for (const auto& [label, colour] : labels)
+        if (screen->count([colour](std::uint32_t pixel) { return pixel == colour; }) > 150) seen.labels.insert(label);
+    return seen;
+}
+
+Shown CinebrookPlaylistProgramTest::waitUntilShown(const Shown& expected, const std::string& window,
+                                                                               PeerProcess& program) {
+    Shown seen;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+        if ((seen = shown(window, program)) == expected) return seen;
+        std::this_thread::sleep_for(100ms);
+    }
+    return seen;
+}
+
+TEST_F(CinebrookPlaylistProgramTest, AClickOnTheTreesEmptySpaceShowsTheWholeLibraryAgain) {
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << program->logText();
+    const Shown library{"Cinebrook", {"green", "red", "yellow"}};
+    ASSERT_EQ(waitUntilShown(library, window, *program), library);
+
+    ASSERT_TRUE(clickAt(window, firstRowX, firstRowY, *program));
+    const Shown trips{"Trips", {"yellow"}};
+    ASSERT_EQ(waitUntilShown(trips, window, *program), trips);
+
+    ASSERT_TRUE(clickAt(window, emptySpaceX, emptySpaceY, *program));
+    EXPECT_EQ(waitUntilShown(library, window, *program), library);
+}
+
+TEST_F(CinebrookPlaylistProgramTest, ANewPlaylistIsShownEmptyUnderItsName) {
+    auto program = startProgram();
+    const std::string window = waitForWindow("^Cinebrook$", *program);
+    ASSERT_FALSE(window.empty()) << program->logText();
+    ASSERT_TRUE(clickAt(window, firstRowX, firstRowY, *program));
+    const Shown trips{"Trips", {"yellow"}};
+    ASSERT_EQ(waitUntilShown(trips, window, *program), trips);
+
+    ASSERT_TRUE(clickAt(window, addButtonX, addButtonY, *program));
+    const Shown created{"New Playlist", {}};
+    ASSERT_EQ(waitUntilShown(created, window, *program), created);
+
+    // The new row's title is being edited, its text selected.
+    ASSERT_EQ(xdotool({"type", "Road"}, *program).exitStatus, 0);
+    ASSERT_EQ(xdotool({"key", "Return"}, *program).exitStatus, 0);
+    const Shown named{"Road", {}};
+    EXPECT_EQ(waitUntilShown(named, window, *program), named);
 }
 
 TEST_F(CinebrookProgramTest, ASecondStartBringsTheRunningMainWindowForwardAndEnds) {

@@ -141,6 +141,25 @@ TEST_F(MainWindowControllerTest, SearchAndPlaylistFiltersCombineAndTheTitleFollo
     EXPECT_FALSE(viewMain().isSearchWithPlaylist());
 }
 
+// The program's name is the title of the whole library, so a new name shows at once there, and
+// only there.
+TEST_F(MainWindowControllerTest, TheLibrarysTitleFollowsTheNamePreference) {
+    const auto title = [this] { return window().windowHandle()->title().toStdString(); };
+    window().show();
+    prefs::setDefaultStringValue(QStringLiteral("Shelf [*]"), QStringLiteral("optAppName"));
+    EXPECT_TRUE(spinUntil([&] { return title() == "Shelf [*]"; })) << title();
+
+    viewMain().searchWithPlaylist(QStringLiteral("00000001"), QStringLiteral("Trips"), false, inPlaylist(QStringLiteral("00000001")));
+    prefs::setDefaultStringValue(QStringLiteral("Films"), QStringLiteral("optAppName"));
+    QApplication::processEvents();
+    EXPECT_EQ(title(), "Trips") << "a playlist keeps its own title";
+
+    viewMain().searchWithPlaylist(QString(), QString(), false, std::nullopt);
+    EXPECT_EQ(title(), "Films");
+    prefs::setDefaultStringValue(QString(), QStringLiteral("optAppName"));
+    EXPECT_TRUE(spinUntil([&] { return title() == "Cinebrook"; })) << "an empty name: " << title();
+}
+
 TEST_F(MainWindowControllerTest, FolderNodeFiltersButRemovingRemovesFromTheLibrary) {
     const ObjectRef folder = addPlaylist(QStringLiteral("00000001"), QStringLiteral("Trips"), true);
     const ObjectRef road = addPlaylist(QStringLiteral("00000002"), QStringLiteral("Road"), false);

@@ -10,6 +10,7 @@
 #include "ScriptedAlertPresenter.h"
 #include "TestMovies.h"
 #include "UserDefaultsExtension.h"
+#include "Defaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,120 @@ TEST_F(PlaylistTreeTest, SelectingANodeShowsThePlaylistsBeneathItAndTitlesTheWin
     tree().selectRowOff();
     EXPECT_EQ(shownTitles(), QStringList({"a", "b", "c", "d"}));
     EXPECT_EQ(window().windowTitle(), "Cinebrook");
+}
+
+// Whatever changes the selected row, the window shows that row's items under its title, or the
+// whole library under the program's name when no row is selected, filtering once.
+class PlaylistTreeSelectionTest;
+
+struct SelectionChange {
+    const char* name;
+    const char* selectedBefore;
+    void (PlaylistTreeSelectionTest::*change)();
+    const char* selectedAfter;  // "" for none
+    std::string shownItems;  // titles, by name
+};
+
+void PrintTo(const SelectionChange& change, std::ostream* out) { *out << change.name; }
+
+class PlaylistTreeSelectionTest : public PlaylistTreeTest, public ::testing::WithParamInterface<SelectionChange> {
+public:
+    void clickEmptySpace() {
+        const QPoint below(rowCentre("Loose").x(), tree().viewport()->height() - 5);
+        ASSERT_FALSE(tree().indexAt(below).isValid());
+        QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, below);
+    }
+    void controlClickTheSelectedRow() { QTest::mouseClick(tree().viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre("Loose")); }
+    void clickTheAddButton() { interface_->btnAddPlaylist()->click(); }
+    void addFolder() { tree().addFolder(); }
+    void pressHome() { QTest::keyClick(&tree(), Qt::Key_Home); }
+    void pressEnd() { QTest::keyClick(&tree(), Qt::Key_End); }
+    void pressUp() { QTest::keyClick(&tree(), Qt::Key_Up); }
+    void secondaryClickLoose() {
+        QTest::mouseClick(tree().viewport(), Qt::RightButton, {}, rowCentre("Loose"));
+        interface_->cmPlaylist()->hide();
+    }
+    void showLoose() { tree().showItem(nodes_.at("Loose")); }
+    void showNoPlaylist() { tree().showItem(nullptr); }
+};
+
+TEST_P(PlaylistTreeSelectionTest, TheWindowShowsTheSelectedRow) {
+    makeLibrary();
+    click(GetParam().selectedBefore);
+    ASSERT_EQ(window().windowTitle().toStdString(), GetParam().selectedBefore);
+    int arrangements = 0;
+    QObject::connect(&filelist(), &ArrayController::arrangedObjectsChanged, [&arrangements] { ++arrangements; });
+
+    (this->*GetParam().change)();
+    settle();
+
+    const std::string selectedAfter = GetParam().selectedAfter;
+    const ObjectRef selected = tree().selectedNode();
+    EXPECT_EQ(selected ? selected->stringValue(u"title").toStdString() : "", selectedAfter);
+    EXPECT_EQ(window().windowTitle().toStdString(), selectedAfter.empty() ? "Cinebrook" : selectedAfter);
+    EXPECT_EQ(shownTitles().join(u' ').toStdString(), GetParam().shownItems);
+    EXPECT_EQ(arrangements, 1) << "one hand-over to the window";
+    EXPECT_EQ(interface_->btnRemovePlaylist()->isEnabled(), selected != nullptr);
+}
+
+const char* const everyItem = "a b c d";
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PlaylistTreeSelectionTest,
+    ::testing::Values(
+        SelectionChange{"ClickOnEmptySpace", "Loose", &PlaylistTreeSelectionTest::clickEmptySpace, "", everyItem},
+        SelectionChange{"ControlClickOnTheSelectedRow", "Loose", &PlaylistTreeSelectionTest::controlClickTheSelectedRow, "",
+                        everyItem},
+        SelectionChange{"NewPlaylist", "Loose", &PlaylistTreeSelectionTest::clickTheAddButton, "New Playlist", ""},
+        SelectionChange{"NewFolder", "Top", &PlaylistTreeSelectionTest::addFolder, "New Folder", ""},
+        SelectionChange{"HomeKey", "Loose", &PlaylistTreeSelectionTest::pressHome, "Top", "a b"},
+        SelectionChange{"EndKey", "Top", &PlaylistTreeSelectionTest::pressEnd, "Loose", "c"},
+        SelectionChange{"UpKey", "Loose", &PlaylistTreeSelectionTest::pressUp, "Empty", ""},
+        SelectionChange{"SecondaryClick", "Top", &PlaylistTreeSelectionTest::secondaryClickLoose, "Loose", "c"},
+        SelectionChange{"ShowInPlaylist", "Top", &PlaylistTreeSelectionTest::showLoose, "Loose", "c"},
+        SelectionChange{"NoPlaylist", "Top", &PlaylistTreeSelectionTest::showNoPlaylist, "", everyItem}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaylistTreeTest, ThePressThatStartsADragShowsThePressedRow) {
+    makeLibrary();
+    click("Top");
+    QTest::mousePress(tree().viewport(), Qt::LeftButton, {}, rowCentre("Loose"));
+    EXPECT_EQ(tree().selectedNode(), nodes_.at("Loose"));
+    EXPECT_EQ(shownTitles().join(u' ').toStdString(), "c");
+    EXPECT_EQ(window().windowTitle().toStdString(), "Loose");
+    QTest::mouseRelease(tree().viewport(), Qt::LeftButton, {}, rowCentre("Loose"));
+}
+
+TEST_F(PlaylistTreeTest, RenamingTheShownNodeRetitlesTheWindow) {
+    makeLibrary();
+    click("Loose");
+    tree().editSelectedRow();
+    auto* editor = tree().findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Loose [*] Ends"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([this] { return nodes_.at("Loose")->stringValue(u"title") == "Loose [*] Ends"; }));
+    EXPECT_TRUE(spinUntil([this] { return window().windowHandle()->title() == "Loose [*] Ends"; }))
+        << window().windowHandle()->title().toStdString();
+
+    // A node that is not shown leaves the title alone.
+    nodes_.at("Top")->setValue(u"title", QStringLiteral("Summit"));
+    settle();
+    EXPECT_EQ(window().windowHandle()->title().toStdString(), "Loose [*] Ends");
+}
+
+TEST_F(PlaylistTreeTest, WithoutStoredPreferencesTheLibraryIsShown) {
+    makeLibrary();
+    ASSERT_EQ(interface_->appDelegate().applicationShouldTerminate(), Cinebrook_AppDelegate::TerminateReply::TerminateNow);
+    interface_.reset();
+    // A catalogue carried over to a new account, or preferences deleted: no stored row.
+    prefs::preferences().removeValue("optLastSelectedIndexForPlaylist");
+    ASSERT_TRUE(prefs::preferences().userValue("optLastSelectedIndexForPlaylist").isNull());
+    makeInterface();
+    EXPECT_EQ(rowTitles().join(u' ').toStdString(), "Top Empty Loose");
+    EXPECT_FALSE(tree().selectedNode());
+    EXPECT_EQ(shownTitles().join(u' ').toStdString(), "a b c d");
+    EXPECT_EQ(window().windowTitle().toStdString(), "Cinebrook");
 }
 
 TEST_F(PlaylistTreeTest, DeletingAFolderTakesItsSubtreeAndKeepsTheItems) {

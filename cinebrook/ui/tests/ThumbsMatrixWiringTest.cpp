@@ -93,6 +93,23 @@ TEST_F(ThumbsMatrixWiringTest, TheGridShowsThePageOfTheItemSelectedInTheTable) {
     EXPECT_FALSE(window().btnPagePrev()->isEnabled()) << "the table shows: no page moves";
 }
 
+// The range numbers the shown items from 1; with none shown there is no first or last.
+TEST_F(ThumbsMatrixWiringTest, TheRangeOfAnEmptyPlaylistReadsZeroOfZero) {
+    const auto range = [this] { return window().txtPageResult()->text().toStdString(); };
+    interface_->olvPlaylist().addPlaylist();
+    ASSERT_TRUE(filelist().arrangedObjects().empty()) << "the new playlist is shown";
+    EXPECT_EQ(range(), "0 - 0 of 0");
+
+    const ObjectRef playlist = interface_->olvPlaylist().selectedNode();
+    interface_->fileItemManager().addRelationToPlaylist(
+        playlist, {interface_->tbArrayController().getAllObjects(QStringLiteral("filelist")).front()});
+    interface_->appDelegate().managedObjectContext()->processPendingChanges();
+    EXPECT_EQ(range(), "1 - 1 of 1");
+
+    interface_->olvPlaylist().selectRowOff();
+    EXPECT_EQ(range(), "1 - 10 of 25");
+}
+
 TEST_F(ThumbsMatrixWiringTest, ThePageMenuOpensFromTheRangeAndJumps) {
     auto* menu = qobject_cast<MenuSelectPageIndex*>(window().txtPageResult()->menu());
     ASSERT_EQ(menu, &interface_->pageMenu());

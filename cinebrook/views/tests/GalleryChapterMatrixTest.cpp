@@ -113,6 +113,15 @@ TEST_F(GalleryMatrixTest, APageOfFiveByTwoFillsTheView) {
     EXPECT_EQ(built.count(), 0) << "a resize builds nothing";
 }
 
+TEST_F(GalleryMatrixTest, AnEmptyListShowsNoItemAndNoRange) {
+    filelist_.setFilterPredicate(platform::objectstore::Predicate::equal(recordKeys::title, QStringLiteral("no such title")));
+    gallery().initMatrix();
+    EXPECT_EQ(gallery().numberOfPositions(), 0);
+    EXPECT_EQ(pageLabel_.text().toStdString(), "0 - 0 of 0");
+    EXPECT_FALSE(playButton_.isEnabled());
+    EXPECT_FALSE(nextButton_.isEnabled());
+}
+
 TEST_F(GalleryMatrixTest, WithoutASelectionTheFirstPageShowsItsFirstItem) {
     gallery().initMatrix();
     EXPECT_EQ(gallery().selectedIndex(), 0);

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Selections, ThumbsMatrixFilterTest,
 TEST_F(LibraryGridTest, NoItemsShowNoPositionsAndTurnBothButtonsOff) {
     grid();
     EXPECT_EQ(grid().numberOfPositions(), 0);
-    EXPECT_EQ(pageLabel_.text(), QStringLiteral("1 - 0 of 0"));
+    EXPECT_EQ(pageLabel_.text(), QStringLiteral("0 - 0 of 0"));
     EXPECT_FALSE(previousButton_.isEnabled());
     EXPECT_FALSE(nextButton_.isEnabled());
     grid().selectMovedCell(MatrixView::MoveDirection::right, false, false);
