@@ -31,12 +31,7 @@ using platform::plist::Dictionary;
 
 namespace {
 
-constexpr int cascadeStep = 20;
-constexpr int cascadeLength = 10;
 constexpr int answeredCondition = 1;
-
-// Panels set up so far in this process (main thread only).
-int panelsSetUp = 0;
 
 const std::string* protocolName(const platform::plist::Value& descriptor) {
     const platform::plist::Value* name = descriptor.find(CredentialsProvider::protocolKey);
@@ -219,9 +214,6 @@ bool QBXKeyChainPassword::adoptStoredAnswer(const KeychainItem& stored) {
 void QBXKeyChainPassword::setUpPanel() {
     auto* window = new QBXPanelWindow();
     credentialsWindow_ = window;
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const int cascade = cascadeStep * (panelsSetUp++ % cascadeLength);
-    window->move(screen.center() - QPoint(window->width() / 2, window->height() / 2) + QPoint(cascade, cascade));
     window->setWindowTitle(QString::fromStdString(titleString_));
     window->saveToKeyChainButton()->setChecked(saveChecked_);
 
@@ -250,10 +242,17 @@ void QBXKeyChainPassword::setUpPanel() {
             if (const auto self = request.lock()) self->credentialTypeHasChanged();
         });
     }
-    credentialTypeHasChanged();
+    focusFirstFieldToType(layOutRows());
+    centreOnScreen();
+    bringToFront();
 }
 
 void QBXKeyChainPassword::credentialTypeHasChanged() {
+    layOutRows();
+    bringToFront();
+}
+
+std::vector<QLineEdit*> QBXKeyChainPassword::layOutRows() {
     QBXPanelWindow* window = credentialsWindow_;
     std::size_t selected = 0;
     if (const QComboBox* popUp = window->credentialTypeButton()) {
@@ -272,7 +271,7 @@ void QBXKeyChainPassword::credentialTypeHasChanged() {
         *credentialTypesArray_[selected].asDictionary(), *credentialsDictionary_, window->credentialsBoxContent());
     visibleCredentialFields_ = made.views;
     const std::weak_ptr<QBXKeyChainPassword> request = weak_from_this();
-    std::vector<QWidget*> inputsTopDown;
+    std::vector<QLineEdit*> inputsTopDown;
     for (const auto& [name, field] : made.inputs) {
         inputsTopDown.push_back(field);
         textObservers_.push_back(QObject::connect(field, &QLineEdit::textChanged, window,
@@ -280,8 +279,9 @@ void QBXKeyChainPassword::credentialTypeHasChanged() {
                                                       if (const auto self = request.lock()) self->textDidChange(name, text);
                                                   }));
     }
-    setKeyboardOrder(inputsTopDown);
+    setKeyboardOrder({inputsTopDown.begin(), inputsTopDown.end()});
     resizeWindowForContent(made.contentSize);
+    return inputsTopDown;
 }
 
 // The box's content takes the new size; the window grows or shrinks by as much around it,
@@ -294,11 +294,36 @@ void QBXKeyChainPassword::resizeWindowForContent(QSize contentSize) {
     const int height = old.height() - content->height() + contentSize.height();
     window->setGeometry(old.x() + (old.width() - width) / 2, old.y(), width, height);
     window->update();
-    if (!window->isActiveWindow()) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+}
+
+// Typing goes where a user starts: the first field left empty (the password under a known user
+// name), else the top one, its text selected so that what is typed replaces a refused password.
+// Set before the window shows, the focus is there the moment the window takes the keyboard.
+void QBXKeyChainPassword::focusFirstFieldToType(const std::vector<QLineEdit*>& inputsTopDown) {
+    if (inputsTopDown.empty()) return;
+    const auto empty = std::find_if(inputsTopDown.begin(), inputsTopDown.end(),
+                                    [](const QLineEdit* field) { return field->text().isEmpty(); });
+    QLineEdit* field = empty != inputsTopDown.end() ? *empty : inputsTopDown.front();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+// Every panel opens at the same place, where a user looks for it: the middle of the screen. The
+// frame a window manager may add is not known before the window shows; what it frames is.
+void QBXKeyChainPassword::centreOnScreen() {
+    QBXPanelWindow* window = credentialsWindow_;
+    QRect area = window->geometry();
+    area.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    window->setGeometry(area);
+}
+
+// With no window manager nothing else gives a new window the keyboard: it asks for it itself.
+void QBXKeyChainPassword::bringToFront() {
+    QBXPanelWindow* window = credentialsWindow_;
+    if (window->isActiveWindow()) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void QBXKeyChainPassword::setKeyboardOrder(const std::vector<QWidget*>& inputsTopDown) {

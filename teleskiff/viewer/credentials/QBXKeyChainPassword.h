@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace teleskiff {
@@ -68,7 +69,12 @@ private:
     bool adoptStoredAnswer(const platform::KeychainItem& stored);
     void setUpPanel();
     void credentialTypeHasChanged();
+    // The rows of the selected type; gives their input fields from the top down.
+    std::vector<QLineEdit*> layOutRows();
     void resizeWindowForContent(QSize contentSize);
+    void focusFirstFieldToType(const std::vector<QLineEdit*>& inputsTopDown);
+    void centreOnScreen();
+    void bringToFront();
     void setKeyboardOrder(const std::vector<QWidget*>& inputsTopDown);
     void textDidChange(const std::string& fieldName, const QString& text);
     void buttonOkHasBeenPressed();
