@@ -80,6 +80,14 @@ KeychainAttributes loginBindingOf(const KeychainAttributes& attributes) {
     return binding;
 }
 
+// A login needs at least one field with a value; the type's name alone is none.
+bool holdsAField(const Dictionary& answer) {
+    return std::any_of(answer.begin(), answer.end(), [](const auto& entry) {
+        const std::string* value = entry.second.asString();
+        return entry.first != CredentialsProvider::answerProtocolKey && value != nullptr && !value->empty();
+    });
+}
+
 void wipeAnswer(std::optional<Dictionary>& answer) {
     if (answer) QBXKeyChainPassword::wipeStrings(*answer);
     answer.reset();
@@ -181,11 +189,15 @@ bool QBXKeyChainPassword::lookUpStoredAnswer() {
 // Takes a good stored answer as the answer (also to prefill the panel) and decides whether it
 // may go out without the panel: the caller's flag, the offered types and the login binding.
 bool QBXKeyChainPassword::adoptStoredAnswer(const KeychainItem& stored) {
-    if (!isGoodStoredText(stored.secret.view())) {
+    const std::string_view data = stored.secret.view();
+    std::optional<Dictionary> decoded;
+    if (!data.empty() && isGoodStoredText(data)) decoded = QBXKeyValueStringEncoding::dictionaryFromKeyValueString(data);
+    if (!decoded || !holdsAField(*decoded)) {
         platform::logMessage("Weird keychainItem with name:%s", itemName_.c_str());
+        wipeAnswer(decoded);
         return false;
     }
-    credentialsDictionary_ = QBXKeyValueStringEncoding::dictionaryFromKeyValueString(stored.secret.view());
+    credentialsDictionary_ = std::move(decoded);
     Dictionary& answer = *credentialsDictionary_;
     if (const auto protocol = answer.find(CredentialsProvider::answerProtocolKey); protocol != answer.end()) {
         const std::string storedProtocol = protocol->second.toString();
@@ -364,8 +376,10 @@ void QBXKeyChainPassword::windowWillClose() {
 }
 
 // Saves when the keyring lacks the answer, or holds other data or another login binding for
-// the item; writes nothing when it already holds exactly this.
+// the item; writes nothing when it already holds exactly this, or when the answer has no field
+// with a value: kept, such a login would go out without asking and fail.
 void QBXKeyChainPassword::saveAnswerInKeychain() {
+    if (!holdsAField(*credentialsDictionary_)) return;
     const platform::SecretString encoded(QBXKeyValueStringEncoding::keyValueStringEncoded(*credentialsDictionary_));
     const std::string service = serviceForItem(itemName_);
     const KeychainItem stored = Keychain::findGenericPassword(service, itemName_);
