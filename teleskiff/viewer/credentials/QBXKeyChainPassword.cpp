@@ -165,7 +165,7 @@ std::optional<Dictionary> QBXKeyChainPassword::credentials() {
 // put up there.
 void QBXKeyChainPassword::retrieveCredentials() {
     if (lookUpStoredAnswer()) {
-        answeredFromKeychain_ = true;
+        keychainHoldsAnswer_ = true;
         answer();
         return;
     }
@@ -363,7 +363,7 @@ void QBXKeyChainPassword::buttonOkHasBeenPressed() {
     if (const QComboBox* popUp = credentialsWindow_->credentialTypeButton(); popUp && !popUp->currentText().isEmpty()) {
         credentialsDictionary_->insert_or_assign(CredentialsProvider::answerProtocolKey, popUp->currentText().toStdString());
     }
-    if (credentialsWindow_->saveToKeyChainButton()->isChecked()) saveAnswerInKeychain();
+    if (credentialsWindow_->saveToKeyChainButton()->isChecked()) keychainHoldsAnswer_ = saveAnswerInKeychain();
     closePanel();
     answer();
 }
@@ -378,25 +378,24 @@ void QBXKeyChainPassword::windowWillClose() {
 // Saves when the keyring lacks the answer, or holds other data or another login binding for
 // the item; writes nothing when it already holds exactly this, or when the answer has no field
 // with a value: kept, such a login would go out without asking and fail.
-void QBXKeyChainPassword::saveAnswerInKeychain() {
-    if (!holdsAField(*credentialsDictionary_)) return;
+bool QBXKeyChainPassword::saveAnswerInKeychain() {
+    if (!holdsAField(*credentialsDictionary_)) return false;
     const platform::SecretString encoded(QBXKeyValueStringEncoding::keyValueStringEncoded(*credentialsDictionary_));
     const std::string service = serviceForItem(itemName_);
     const KeychainItem stored = Keychain::findGenericPassword(service, itemName_);
     if (stored.status == KeychainStatus::Success) {
-        if (stored.secret.view() == encoded.view() && loginBindingOf(stored.attributes) == loginBinding_) return;
+        if (stored.secret.view() == encoded.view() && loginBindingOf(stored.attributes) == loginBinding_) return true;
         const KeychainStatus status = Keychain::changeGenericPassword(service, itemName_, loginBinding_, encoded.view());
-        if (status != KeychainStatus::Success) {
-            platform::logMessage("Could not modify password in KeyChain %d", static_cast<int>(status));
-        }
+        if (status == KeychainStatus::Success) return true;
+        platform::logMessage("Could not modify password in KeyChain %d", static_cast<int>(status));
     } else if (stored.status == KeychainStatus::ItemNotFound) {
         const KeychainStatus status = Keychain::addGenericPassword(service, itemName_, loginBinding_, encoded.view());
-        if (status != KeychainStatus::Success) {
-            platform::logMessage("Could not save new password to KeyChain %d", static_cast<int>(status));
-        }
+        if (status == KeychainStatus::Success) return true;
+        platform::logMessage("Could not save new password to KeyChain %d", static_cast<int>(status));
     } else {
         platform::logMessage("could not access the keychain: %d", static_cast<int>(stored.status));
     }
+    return false;
 }
 
 void QBXKeyChainPassword::stopObservingTextChanges() {

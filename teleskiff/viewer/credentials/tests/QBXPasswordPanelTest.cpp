@@ -277,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RetryCase {
     const char* name;
     bool firstSilent;                 // the first request may use the stored login without asking
+    bool firstSaved;                  // the first answer, typed in the panel, was kept in the keyring
     CredentialsDestination second;    // where the second request's login goes
     bool saveTicked;
 };
@@ -285,8 +286,10 @@ void PrintTo(const RetryCase& value, std::ostream* out) { *out << value.name; }
 
 class SecondRequestOfAThread : public CredentialsPanelTest, public ::testing::WithParamInterface<RetryCase> {};
 
-// A connection asks again on its own thread only when the login it was given was refused.
-TEST_P(SecondRequestOfAThread, TicksSaveWhenTheStoredLoginItWasGivenSilentlyWasRefused) {
+// A connection asks again on its own thread only when the login it was given was refused. When
+// that login is the keyring's own (taken from it, or just put into it), the stored login no
+// longer works and the next panel offers to replace it.
+TEST_P(SecondRequestOfAThread, TicksSaveWhenTheRefusedLoginIsTheStoredOne) {
     storeForHome("Password=stale");
     const RetryCase& retry = GetParam();
     CredentialsAsker asker([&] {
@@ -298,6 +301,10 @@ TEST_P(SecondRequestOfAThread, TicksSaveWhenTheStoredLoginItWasGivenSilentlyWasR
     if (!retry.firstSilent) {
         QBXPanelWindow* first = waitForPanel();
         ASSERT_NE(first, nullptr);
+        if (retry.firstSaved) {
+            retype(inputField(first, "Password"), "kept");
+            first->saveToKeyChainButton()->setChecked(true);
+        }
         first->okButton()->click();
         ASSERT_TRUE(processEventsUntil([] { return visiblePanel() == nullptr; }));
     }
@@ -309,15 +316,43 @@ TEST_P(SecondRequestOfAThread, TicksSaveWhenTheStoredLoginItWasGivenSilentlyWasR
     panel->okButton()->click();
 
     ASSERT_TRUE(asker.waitForAnswer());
-    EXPECT_EQ(storedData(), retry.saveTicked ? "Password=fresh" : "Password=stale");
+    EXPECT_EQ(storedData(), retry.saveTicked ? "Password=fresh" : retry.firstSaved ? "Password=kept" : "Password=stale");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SecondRequestOfAThread,
-    ::testing::Values(RetryCase{"AfterTheSilentStoredLogin", true, home(), true},
-                      RetryCase{"AfterAnAnswerFromThePanel", false, home(), false},
-                      RetryCase{"ForAnotherDestination", true, {"192.0.2.10, 192.0.2.11", 5901}, false}),
+    ::testing::Values(RetryCase{"AfterTheSilentStoredLogin", true, false, home(), true},
+                      RetryCase{"AfterAnAnswerFromThePanel", false, false, home(), false},
+                      RetryCase{"AfterAnAnswerSavedFromThePanel", false, true, home(), true},
+                      RetryCase{"ForAnotherDestination", true, false, {"192.0.2.10, 192.0.2.11", 5901}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Three attempts of one connection, as the server refuses a stored password and then the first
+// one typed to replace it: each panel after a refusal starts with "save in keychain" ticked, so
+// the password that finally works is the one kept.
+TEST_F(CredentialsPanelTest, EveryPanelAfterARefusedStoredLoginStartsTicked) {
+    storeForHome("Password=stale");
+    CredentialsAsker asker([&] {
+        const Array types{vncPassword()};
+        Answer answer = provider.credentialsForItem(item, std::nullopt, types, false, home());
+        for (int retry = 0; retry < 2 && answer; ++retry) {
+            answer = provider.credentialsForItem(item, std::nullopt, types, true, home());
+        }
+        return answer;
+    });
+    for (const char* typed : {"wrong", "right"}) {
+        SCOPED_TRACE(typed);
+        QBXPanelWindow* panel = waitForPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->saveToKeyChainButton()->isChecked());
+        retype(inputField(panel, "Password"), typed);
+        panel->okButton()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return visiblePanel() != panel; }));
+    }
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(storedData(), "Password=right");
+}
 
 class BadStoredData : public CredentialsPanelTest, public ::testing::WithParamInterface<std::string> {};
 
