@@ -23,6 +23,7 @@
 namespace teleskiff {
 
 class EngineApplication;
+class EngineException;
 class MTQueue;
 class NetworkConnection;
 class SkiffScreen;
@@ -76,10 +77,13 @@ public:
 
     // The reason of the failure that the user's cancelling the credentials request makes.
     static constexpr const char* userCancelledReason = "VNCClient start: User cancled login";
+    // The reason of the failure when a 3.3 server refuses the connection instead of naming a
+    // security type (an address it has blocked, a server that takes no more viewers).
+    static constexpr const char* serverDeniedReason = "VNCClient start: 3.3Server denied connection.";
 
-    // How a failed handshake ended: the exception's kind and reason, and the reason a 3.8
-    // server gave when it refused the security exchange (empty when it gave none). Nothing
-    // after a handshake that succeeded or has not run.
+    // How a failed handshake ended: the exception's kind and reason, and the reason the server
+    // gave when it refused the connection (3.3) or the security exchange (3.8), empty when it
+    // gave none. Nothing after a handshake that succeeded or has not run.
     struct HandshakeFailure {
         std::string kind;
         std::string reason;
@@ -154,6 +158,10 @@ private:
     bool speaksVersion38() const;
     std::vector<std::int32_t> readSecurityTypes38();
     std::vector<std::int32_t> readSecurityType33();
+    // Reads the reason text a refusing server sends after its refusal and keeps it for the user.
+    // A reason that does not come within a moment (logged as `lateFailure`) or cannot be read is
+    // only logged; one too long to read is left unread.
+    void keepServersFailureReason(std::string_view version, std::string_view method, const EngineException& lateFailure);
     std::int32_t chooseSecurityType(const std::vector<std::int32_t>& types, platform::plist::Dictionary& answer);
     std::int32_t requestCredentials(const platform::plist::Array& descriptors, const ProtocolNameMap& typeOfProtocol,
                                     platform::plist::Dictionary& answer);

@@ -163,8 +163,32 @@ std::vector<std::int32_t> VNCProtocol::readSecurityType33() {
     std::uint8_t type[4] = {};
     if (!readExactly(type, sizeof type)) failWithLabel("3.3 securitytype read error");
     const std::int32_t chosen = static_cast<std::int32_t>(BigEndianCursor(type).u32());
-    if (chosen == securityTypeConnectionFailed) fail("VNCClient start: 3.3Server denied connection.");
+    if (chosen == securityTypeConnectionFailed) {
+        keepServersFailureReason("3.3", "VNCProtocol::setupProtocol",
+                                 QBXConnectionException("VNCClient start: 3.3 denial came without its reason."));
+        fail(serverDeniedReason);
+    }
     return {chosen};
+}
+
+void VNCProtocol::keepServersFailureReason(std::string_view version, std::string_view method,
+                                           const EngineException& lateFailure) {
+    const std::string versionText(version);
+    try {
+        constexpr long reasonWaitMicroseconds = 100000;
+        if (waitForClientData(client_, 0, reasonWaitMicroseconds) <= 0) throw lateFailure;
+        std::uint8_t length[4] = {};
+        if (!readExactly(length, sizeof length)) failWithLabel(versionText + " reason length error", method);
+        const std::uint32_t reasonLength = BigEndianCursor(length).u32();
+        if (reasonLength > longestFailureReason) return;
+        std::string reason(reasonLength, '\0');
+        if (!readExactly(reason.data(), static_cast<std::int32_t>(reasonLength)))
+            failWithLabel(versionText + " reason read error", method);
+        ENGINE_LOG("%s Server told us that the Connection Failed due:%s", versionText.c_str(), reason.c_str());
+        serverFailureReason_ = std::move(reason);
+    } catch (const EngineException& failure) {
+        ENGINE_LOG("Caught %s: %s", failure.name().c_str(), failure.reason().c_str());
+    }
 }
 
 // The offered types with a credential-type descriptor are put to the user; without any, the
@@ -275,25 +299,8 @@ void VNCProtocol::readSecurityResult() {
     if (protocol_.effectiveversion == 33) {
         ENGINE_LOG("3.3 Server told us that the Connection Failed due to some security error.");
     } else {
-        // The reason is only for the log; a failure to read it changes nothing.
-        try {
-            constexpr long reasonWaitMicroseconds = 100000;
-            if (waitForClientData(client_, 0, reasonWaitMicroseconds) <= 0)
-                throw QBXAuthenticationException("VNCClient start: 3.8 security type connection failed.");
-            std::uint8_t length[4] = {};
-            if (!readExactly(length, sizeof length))
-                failWithLabel("3.8 reason length error", "VNCProtocol::readSecurityResult");
-            const std::uint32_t reasonLength = BigEndianCursor(length).u32();
-            if (reasonLength <= longestFailureReason) {
-                std::string reason(reasonLength, '\0');
-                if (!readExactly(reason.data(), static_cast<std::int32_t>(reasonLength)))
-                    failWithLabel("3.8 reason read error", "VNCProtocol::readSecurityResult");
-                ENGINE_LOG("3.8 Server told us that the Connection Failed due:%s", reason.c_str());
-                serverFailureReason_ = reason;
-            }
-        } catch (const EngineException& failure) {
-            ENGINE_LOG("Caught %s: %s", failure.name().c_str(), failure.reason().c_str());
-        }
+        keepServersFailureReason("3.8", "VNCProtocol::readSecurityResult",
+                                 QBXAuthenticationException("VNCClient start: 3.8 security type connection failed."));
     }
     throw QBXAuthenticationException("VNCClient start: security type connection failed");
 }

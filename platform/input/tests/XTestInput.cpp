@@ -77,4 +77,13 @@ std::uint32_t XTestInput::keyCodeOf(const std::string& xkbKeyName) {
     return found;
 }
 
+std::uint32_t XTestInput::keyCodeOfKeysym(const std::string& keysymName) {
+    const KeySym keysym = XStringToKeysym(keysymName.c_str());
+    if (keysym == NoSymbol) throw std::runtime_error("no keysym named " + keysymName);
+    const KeyCode found = XKeysymToKeycode(display_, keysym);
+    if (found == 0 || XkbKeycodeToKeysym(display_, found, 0, 0) != keysym)
+        throw std::runtime_error("no unshifted key gives " + keysymName);
+    return found;
+}
+
 }  // namespace platform

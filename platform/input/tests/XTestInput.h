@@ -33,6 +33,9 @@ public:
 
     // The X key code of the key with that XKB name ("AC01", "COMP"), from the server's keymap.
     std::uint32_t keyCodeOf(const std::string& xkbKeyName);
+    // The X key code of a key that gives the keysym of that name ("s", "Tab", "Return") without
+    // a modifier held, from the server's keymap.
+    std::uint32_t keyCodeOfKeysym(const std::string& keysymName);
 
 private:
     void settle();

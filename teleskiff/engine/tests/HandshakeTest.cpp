@@ -71,6 +71,7 @@ struct HandshakeCase {
     std::optional<std::string> reason{};  // after "Caught <kind>: "; unchecked when absent
     std::vector<std::string> logged{};
     std::vector<std::string> notLogged{};
+    std::string serverReason{};           // what a failed handshake keeps of the server's reason
     Dictionary settings{};
     std::optional<Dictionary> credentials{};
     std::string serverType = "Generic";
@@ -120,7 +121,8 @@ const std::vector<HandshakeCase>& handshakeCases() {
          .kind = loginRefused,
          .reason = "VNCClient start: security type connection failed",
          .logged = {"3.8 Server told us that the Connection Failed due:Connection rejected by user"},
-         .notLogged = {workaroundLine}},
+         .notLogged = {workaroundLine},
+         .serverReason = "Connection rejected by user"},
         {.name = "Version38",
          .script = atOnce(joined({version38, noneAccepted38, desktop()})),
          .clientWrites = joined({version38, u8({1}), afterServerInit()}),
@@ -210,7 +212,21 @@ const std::vector<HandshakeCase>& handshakeCases() {
          .script = atOnce(joined({version33, u32(0), failureReason("go away")})),
          .clientWrites = version33,
          .kind = connectionFailure,
+         .reason = "VNCClient start: 3.3Server denied connection.",
+         .logged = {"3.3 Server told us that the Connection Failed due:go away"},
+         .serverReason = "go away"},
+        {.name = "Denied33WithReasonTooLongToRead",
+         .script = atOnce(joined({version33, u32(0), failureReason(std::string(10000, 'x'))})),
+         .clientWrites = version33,
+         .kind = connectionFailure,
          .reason = "VNCClient start: 3.3Server denied connection."},
+        {.name = "Denied33ClosedBeforeReason",
+         .script = atOnce(joined({version33, u32(0)})),
+         .closeAfterScript = true,
+         .clientWrites = version33,
+         .kind = connectionFailure,
+         .reason = "VNCClient start: 3.3Server denied connection.",
+         .logged = {"Caught QBXConnectionException: " + label("setupProtocol", "3.3 reason length error")}},
         // Security results.
         {.name = "FailureResult33",
          .script = atOnce(joined({text("RFB 003.016\n"), u32(1), securityResult(1)})),
@@ -224,7 +240,8 @@ const std::vector<HandshakeCase>& handshakeCases() {
          .clientWrites = joined({version38, u8({1})}),
          .kind = loginRefused,
          .reason = "VNCClient start: security type connection failed",
-         .logged = {"3.8 Server told us that the Connection Failed due:Too many security failures"}},
+         .logged = {"3.8 Server told us that the Connection Failed due:Too many security failures"},
+         .serverReason = "Too many security failures"},
         {.name = "FailureResult38WithReasonTooLongToRead",
          .script = atOnce(
              joined({version38, securityTypes38({1}), securityResult(1), failureReason(std::string(10000, 'x'))})),
@@ -416,6 +433,8 @@ TEST_P(HandshakeTest, WritesAndEndsAsScripted) {
             EXPECT_EQ(recorded, settings.end());
         }
         EXPECT_NE(rig.connection->clientstruct()->connectionstatus.load(), ConnectionStatus::connected);
+        ASSERT_TRUE(rig.engine->handshakeFailure().has_value());
+        EXPECT_EQ(rig.engine->handshakeFailure()->serverReason, scripted.serverReason);
     }
     ASSERT_TRUE(rig.endConnection());
     EXPECT_EQ(rig.server.received(), scripted.clientWrites);

@@ -11,12 +11,21 @@ std::string ConnectionFailure::ofConnect(const std::string& transportReason, con
     return text;
 }
 
+namespace {
+
+std::string withServerReason(const char* text, const std::string& serverReason) {
+    if (serverReason.empty()) return text;
+    return std::string(text) + " (" + serverReason + ")";
+}
+
+}  // namespace
+
 std::optional<std::string> ConnectionFailure::ofHandshake(const VNCProtocol::HandshakeFailure& failure) {
     if (failure.reason == VNCProtocol::userCancelledReason) return std::nullopt;
-    if (failure.kind != QBXAuthenticationException::kindName) return std::string(handshakeFailedText);
     const std::string serverReason = plainServerText(failure.serverReason);
-    if (serverReason.empty()) return std::string(authenticationFailedText);
-    return std::string(authenticationFailedText) + " (" + serverReason + ")";
+    if (failure.kind == QBXAuthenticationException::kindName) return withServerReason(authenticationFailedText, serverReason);
+    if (failure.reason == VNCProtocol::serverDeniedReason) return withServerReason(serverRefusedText, serverReason);
+    return std::string(handshakeFailedText);
 }
 
 std::string ConnectionFailure::alertTitle(const std::string& hostName) {

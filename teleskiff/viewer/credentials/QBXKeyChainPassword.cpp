@@ -31,12 +31,7 @@ using platform::plist::Dictionary;
 
 namespace {
 
-constexpr int cascadeStep = 20;
-constexpr int cascadeLength = 10;
 constexpr int answeredCondition = 1;
-
-// Panels set up so far in this process (main thread only).
-int panelsSetUp = 0;
 
 const std::string* protocolName(const platform::plist::Value& descriptor) {
     const platform::plist::Value* name = descriptor.find(CredentialsProvider::protocolKey);
@@ -83,6 +78,14 @@ KeychainAttributes loginBindingOf(const KeychainAttributes& attributes) {
         if (const auto found = attributes.find(name); found != attributes.end()) binding.insert(*found);
     }
     return binding;
+}
+
+// A login needs at least one field with a value; the type's name alone is none.
+bool holdsAField(const Dictionary& answer) {
+    return std::any_of(answer.begin(), answer.end(), [](const auto& entry) {
+        const std::string* value = entry.second.asString();
+        return entry.first != CredentialsProvider::answerProtocolKey && value != nullptr && !value->empty();
+    });
 }
 
 void wipeAnswer(std::optional<Dictionary>& answer) {
@@ -162,7 +165,7 @@ std::optional<Dictionary> QBXKeyChainPassword::credentials() {
 // put up there.
 void QBXKeyChainPassword::retrieveCredentials() {
     if (lookUpStoredAnswer()) {
-        answeredFromKeychain_ = true;
+        keychainHoldsAnswer_ = true;
         answer();
         return;
     }
@@ -186,11 +189,15 @@ bool QBXKeyChainPassword::lookUpStoredAnswer() {
 // Takes a good stored answer as the answer (also to prefill the panel) and decides whether it
 // may go out without the panel: the caller's flag, the offered types and the login binding.
 bool QBXKeyChainPassword::adoptStoredAnswer(const KeychainItem& stored) {
-    if (!isGoodStoredText(stored.secret.view())) {
+    const std::string_view data = stored.secret.view();
+    std::optional<Dictionary> decoded;
+    if (!data.empty() && isGoodStoredText(data)) decoded = QBXKeyValueStringEncoding::dictionaryFromKeyValueString(data);
+    if (!decoded || !holdsAField(*decoded)) {
         platform::logMessage("Weird keychainItem with name:%s", itemName_.c_str());
+        wipeAnswer(decoded);
         return false;
     }
-    credentialsDictionary_ = QBXKeyValueStringEncoding::dictionaryFromKeyValueString(stored.secret.view());
+    credentialsDictionary_ = std::move(decoded);
     Dictionary& answer = *credentialsDictionary_;
     if (const auto protocol = answer.find(CredentialsProvider::answerProtocolKey); protocol != answer.end()) {
         const std::string storedProtocol = protocol->second.toString();
@@ -219,9 +226,6 @@ bool QBXKeyChainPassword::adoptStoredAnswer(const KeychainItem& stored) {
 void QBXKeyChainPassword::setUpPanel() {
     auto* window = new QBXPanelWindow();
     credentialsWindow_ = window;
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const int cascade = cascadeStep * (panelsSetUp++ % cascadeLength);
-    window->move(screen.center() - QPoint(window->width() / 2, window->height() / 2) + QPoint(cascade, cascade));
     window->setWindowTitle(QString::fromStdString(titleString_));
     window->saveToKeyChainButton()->setChecked(saveChecked_);
 
@@ -250,10 +254,17 @@ void QBXKeyChainPassword::setUpPanel() {
             if (const auto self = request.lock()) self->credentialTypeHasChanged();
         });
     }
-    credentialTypeHasChanged();
+    focusFirstFieldToType(layOutRows());
+    centreOnScreen();
+    bringToFront();
 }
 
 void QBXKeyChainPassword::credentialTypeHasChanged() {
+    layOutRows();
+    bringToFront();
+}
+
+std::vector<QLineEdit*> QBXKeyChainPassword::layOutRows() {
     QBXPanelWindow* window = credentialsWindow_;
     std::size_t selected = 0;
     if (const QComboBox* popUp = window->credentialTypeButton()) {
@@ -272,7 +283,7 @@ void QBXKeyChainPassword::credentialTypeHasChanged() {
         *credentialTypesArray_[selected].asDictionary(), *credentialsDictionary_, window->credentialsBoxContent());
     visibleCredentialFields_ = made.views;
     const std::weak_ptr<QBXKeyChainPassword> request = weak_from_this();
-    std::vector<QWidget*> inputsTopDown;
+    std::vector<QLineEdit*> inputsTopDown;
     for (const auto& [name, field] : made.inputs) {
         inputsTopDown.push_back(field);
         textObservers_.push_back(QObject::connect(field, &QLineEdit::textChanged, window,
@@ -280,8 +291,9 @@ void QBXKeyChainPassword::credentialTypeHasChanged() {
                                                       if (const auto self = request.lock()) self->textDidChange(name, text);
                                                   }));
     }
-    setKeyboardOrder(inputsTopDown);
+    setKeyboardOrder({inputsTopDown.begin(), inputsTopDown.end()});
     resizeWindowForContent(made.contentSize);
+    return inputsTopDown;
 }
 
 // The box's content takes the new size; the window grows or shrinks by as much around it,
@@ -294,11 +306,36 @@ void QBXKeyChainPassword::resizeWindowForContent(QSize contentSize) {
     const int height = old.height() - content->height() + contentSize.height();
     window->setGeometry(old.x() + (old.width() - width) / 2, old.y(), width, height);
     window->update();
-    if (!window->isActiveWindow()) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+}
+
+// Typing goes where a user starts: the first field left empty (the password under a known user
+// name), else the top one, its text selected so that what is typed replaces a refused password.
+// Set before the window shows, the focus is there the moment the window takes the keyboard.
+void QBXKeyChainPassword::focusFirstFieldToType(const std::vector<QLineEdit*>& inputsTopDown) {
+    if (inputsTopDown.empty()) return;
+    const auto empty = std::find_if(inputsTopDown.begin(), inputsTopDown.end(),
+                                    [](const QLineEdit* field) { return field->text().isEmpty(); });
+    QLineEdit* field = empty != inputsTopDown.end() ? *empty : inputsTopDown.front();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+// Every panel opens at the same place, where a user looks for it: the middle of the screen. The
+// frame a window manager may add is not known before the window shows; what it frames is.
+void QBXKeyChainPassword::centreOnScreen() {
+    QBXPanelWindow* window = credentialsWindow_;
+    QRect area = window->geometry();
+    area.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    window->setGeometry(area);
+}
+
+// With no window manager nothing else gives a new window the keyboard: it asks for it itself.
+void QBXKeyChainPassword::bringToFront() {
+    QBXPanelWindow* window = credentialsWindow_;
+    if (window->isActiveWindow()) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void QBXKeyChainPassword::setKeyboardOrder(const std::vector<QWidget*>& inputsTopDown) {
@@ -326,7 +363,7 @@ void QBXKeyChainPassword::buttonOkHasBeenPressed() {
     if (const QComboBox* popUp = credentialsWindow_->credentialTypeButton(); popUp && !popUp->currentText().isEmpty()) {
         credentialsDictionary_->insert_or_assign(CredentialsProvider::answerProtocolKey, popUp->currentText().toStdString());
     }
-    if (credentialsWindow_->saveToKeyChainButton()->isChecked()) saveAnswerInKeychain();
+    if (credentialsWindow_->saveToKeyChainButton()->isChecked()) keychainHoldsAnswer_ = saveAnswerInKeychain();
     closePanel();
     answer();
 }
@@ -339,25 +376,26 @@ void QBXKeyChainPassword::windowWillClose() {
 }
 
 // Saves when the keyring lacks the answer, or holds other data or another login binding for
-// the item; writes nothing when it already holds exactly this.
-void QBXKeyChainPassword::saveAnswerInKeychain() {
+// the item; writes nothing when it already holds exactly this, or when the answer has no field
+// with a value: kept, such a login would go out without asking and fail.
+bool QBXKeyChainPassword::saveAnswerInKeychain() {
+    if (!holdsAField(*credentialsDictionary_)) return false;
     const platform::SecretString encoded(QBXKeyValueStringEncoding::keyValueStringEncoded(*credentialsDictionary_));
     const std::string service = serviceForItem(itemName_);
     const KeychainItem stored = Keychain::findGenericPassword(service, itemName_);
     if (stored.status == KeychainStatus::Success) {
-        if (stored.secret.view() == encoded.view() && loginBindingOf(stored.attributes) == loginBinding_) return;
+        if (stored.secret.view() == encoded.view() && loginBindingOf(stored.attributes) == loginBinding_) return true;
         const KeychainStatus status = Keychain::changeGenericPassword(service, itemName_, loginBinding_, encoded.view());
-        if (status != KeychainStatus::Success) {
-            platform::logMessage("Could not modify password in KeyChain %d", static_cast<int>(status));
-        }
+        if (status == KeychainStatus::Success) return true;
+        platform::logMessage("Could not modify password in KeyChain %d", static_cast<int>(status));
     } else if (stored.status == KeychainStatus::ItemNotFound) {
         const KeychainStatus status = Keychain::addGenericPassword(service, itemName_, loginBinding_, encoded.view());
-        if (status != KeychainStatus::Success) {
-            platform::logMessage("Could not save new password to KeyChain %d", static_cast<int>(status));
-        }
+        if (status == KeychainStatus::Success) return true;
+        platform::logMessage("Could not save new password to KeyChain %d", static_cast<int>(status));
     } else {
         platform::logMessage("could not access the keychain: %d", static_cast<int>(stored.status));
     }
+    return false;
 }
 
 void QBXKeyChainPassword::stopObservingTextChanges() {

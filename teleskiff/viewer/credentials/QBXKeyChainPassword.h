@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace teleskiff {
@@ -52,8 +53,9 @@ public:
     // Blocks until answered; asked on the main thread, it runs the event loop meanwhile. Adds the
     // first type's protocol name when the answer has none. Nothing after cancellation. Once.
     std::optional<platform::plist::Dictionary> credentials();
-    // Whether the answer was the stored one, given without the panel. Valid once answered.
-    bool answeredFromKeychain() const { return answeredFromKeychain_; }
+    // Whether the keyring holds the answer given: the stored one given without the panel, or
+    // one the panel saved (or found saved already). Valid once answered.
+    bool keychainHoldsAnswer() const { return keychainHoldsAnswer_; }
 
     static std::string serviceForItem(const std::string& itemName);
     // Wipes every string value (the answers' passwords) and empties the dictionary.
@@ -68,12 +70,18 @@ private:
     bool adoptStoredAnswer(const platform::KeychainItem& stored);
     void setUpPanel();
     void credentialTypeHasChanged();
+    // The rows of the selected type; gives their input fields from the top down.
+    std::vector<QLineEdit*> layOutRows();
     void resizeWindowForContent(QSize contentSize);
+    void focusFirstFieldToType(const std::vector<QLineEdit*>& inputsTopDown);
+    void centreOnScreen();
+    void bringToFront();
     void setKeyboardOrder(const std::vector<QWidget*>& inputsTopDown);
     void textDidChange(const std::string& fieldName, const QString& text);
     void buttonOkHasBeenPressed();
     void windowWillClose();
-    void saveAnswerInKeychain();
+    // True when the keyring holds the answer afterwards.
+    bool saveAnswerInKeychain();
     void stopObservingTextChanges();
     void closePanel();
     void releaseWindow();
@@ -88,7 +96,7 @@ private:
     const bool saveChecked_;
     std::optional<platform::plist::Dictionary> credentialsDictionary_;
     // Written before the answer is released, read after.
-    bool answeredFromKeychain_ = false;
+    bool keychainHoldsAnswer_ = false;
 
     // Main thread only.
     QBXPanelWindow* credentialsWindow_ = nullptr;

@@ -18,20 +18,21 @@ namespace {
 
 constexpr const char* passwordField = "Password";
 
-// The item and binding of the last answer this thread was given from the keyring without the
-// panel. A connection asks again on its own thread only when that answer was refused (the
-// server rejected the login, or ssh asked for its password again): the stored login no longer
-// works, and the panel then offers to replace it.
-struct SilentAnswer {
+// The item and binding of the last answer this thread was given that the keyring holds: taken
+// from it without the panel, or kept from the panel. A connection asks again on its own thread
+// only when that answer was refused (the server rejected the login, or ssh asked for its
+// password again): the stored login no longer works, and the panel then offers to replace it,
+// however many times in a row.
+struct StoredLoginGiven {
     std::string itemName;
     platform::KeychainAttributes loginBinding;
 };
-thread_local std::optional<SilentAnswer> lastSilentAnswer;
+thread_local std::optional<StoredLoginGiven> lastStoredLoginGiven;
 
-bool refusesTheLastSilentAnswer(const std::string& itemName, const platform::KeychainAttributes& loginBinding) {
-    const bool refused =
-        lastSilentAnswer && lastSilentAnswer->itemName == itemName && lastSilentAnswer->loginBinding == loginBinding;
-    lastSilentAnswer.reset();
+bool refusesTheStoredLogin(const std::string& itemName, const platform::KeychainAttributes& loginBinding) {
+    const bool refused = lastStoredLoginGiven && lastStoredLoginGiven->itemName == itemName &&
+                         lastStoredLoginGiven->loginBinding == loginBinding;
+    lastStoredLoginGiven.reset();
     return refused;
 }
 
@@ -40,12 +41,12 @@ std::optional<platform::plist::Dictionary> askKeyringOrPanel(const std::string& 
                                                              const platform::plist::Array& credentialTypes,
                                                              bool showPanel,
                                                              const platform::KeychainAttributes& loginBinding) {
-    const bool storedLoginRefused = refusesTheLastSilentAnswer(itemName, loginBinding);
+    const bool storedLoginRefused = refusesTheStoredLogin(itemName, loginBinding);
     const auto request =
         QBXKeyChainPassword::create(itemName, title, credentialTypes, showPanel, loginBinding, storedLoginRefused);
     if (!request) return std::nullopt;
     std::optional<platform::plist::Dictionary> answer = request->credentials();
-    if (answer && request->answeredFromKeychain()) lastSilentAnswer = SilentAnswer{itemName, loginBinding};
+    if (answer && request->keychainHoldsAnswer()) lastStoredLoginGiven = StoredLoginGiven{itemName, loginBinding};
     return answer;
 }
 

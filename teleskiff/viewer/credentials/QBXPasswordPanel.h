@@ -7,8 +7,9 @@ namespace teleskiff {
 
 // The viewer's answer to the engine's requests for logins: each call is one
 // QBXKeyChainPassword request (keyring, then the panel when needed). Holds nothing itself; each
-// asking thread remembers the stored login it was last given silently, so that the panel that
-// follows its refusal starts with "save in keychain" ticked.
+// asking thread remembers whether the login it was last given is the keyring's own (given
+// silently, or kept from the panel), so that the panel that follows its refusal starts with
+// "save in keychain" ticked.
 class QBXPasswordPanel : public CredentialsProvider {
 public:
     std::optional<platform::plist::Dictionary> credentialsForItem(const std::string& itemName,

@@ -84,6 +84,24 @@ TEST_F(ConnectionAttemptPeerTest, ThreeRejectedLoginsEndTheThreadAfterTheThirdWi
     EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText), Value("Authentication failed (Authentication failure)"));
 }
 
+// Xvnc blocks an address after a few failed logins: a connection from it is then turned away at
+// once, with the reason in a 3.3 refusal, and the entry says so in the server's words.
+TEST_F(ConnectionAttemptPeerTest, AddressTheServerBlockedShowsTheServersReason) {
+    XvncWithPassword xvnc(scratch.path(), "320x240",
+                          {"-UseBlacklist=1", "-BlacklistThreshold=2", "-BlacklistTimeout=3600"});
+    const Value rejectedLogin("Authentication failed (Authentication failure)");
+    for (int connection = 0; connection < 4; ++connection) {
+        for (int answer = 0; answer < 3; ++answer) application.answerWithPassword("wrong");
+        const std::weak_ptr<ConnectionController> controller = start(loopbackHostSettings(hostName(), xvnc.port()));
+        ASSERT_TRUE(waitUntil([&] { return ended(controller); }));
+        if (entry->value(PreferenceKeys::connectionStatusText) != rejectedLogin) break;
+    }
+
+    EXPECT_EQ(entry->value(PreferenceKeys::connectionStatusText),
+              Value("The server refused the connection (Too many security failures)"))
+        << xvnc.logText();
+}
+
 TEST_F(ConnectionAttemptPeerTest, ClosedPortIsOneAttemptWithTheTransportsFailureAndItsReasonShown) {
     const std::uint16_t closedPort = platform::testpeers::freeLoopbackPort();
     const StatusTextLog statuses(entry);

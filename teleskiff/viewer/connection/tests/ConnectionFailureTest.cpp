@@ -40,6 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
         HandshakeCase{"ServersReasonIsOneLineOfPlainText",
                       {QBXAuthenticationException::kindName, refused, "  two\nlines\x1b[31m\t "},
                       "Authentication failed (two lines [31m)"},
+        // An address the server has blocked after too many failed logins, a server full up.
+        HandshakeCase{"TurnedAwayWithTheServersReason",
+                      {QBXConnectionException::kindName, VNCProtocol::serverDeniedReason, "Too many security failures"},
+                      "The server refused the connection (Too many security failures)"},
+        HandshakeCase{"TurnedAwayWithoutAReason", {QBXConnectionException::kindName, VNCProtocol::serverDeniedReason, ""},
+                      "The server refused the connection"},
         HandshakeCase{"CancelledIsNoFailure", {QBXConnectionException::kindName, VNCProtocol::userCancelledReason, ""},
                       std::nullopt},
         HandshakeCase{"AnythingElse",

@@ -54,13 +54,8 @@ TEST_F(ConnectionKeyringPeerTest, PasswordTypedAndKeptInThePanelLetsTheNextConne
     ASSERT_NE(panel, nullptr) << xvnc.logText();
     QLineEdit* password = paneldriver::inputField(panel, "Password");
     ASSERT_NE(password, nullptr);
-    ASSERT_TRUE(waitUntil([&] {
-        if (!password->hasFocus()) {
-            panel->activateWindow();
-            password->setFocus();
-        }
-        return password->hasFocus();
-    }));
+    // The panel takes the keyboard by itself, on a display without a window manager.
+    ASSERT_TRUE(waitUntil([&] { return password->hasFocus(); }));
     platform::testpeers::runCommand({"xdotool", "type", "--delay", "20", XvncWithPassword::password});
     ASSERT_TRUE(waitUntil([&] { return password->text() == XvncWithPassword::password; })) << password->text().toStdString();
     QCheckBox* keep = panel->saveToKeyChainButton();

@@ -1,6 +1,8 @@
 #include "CredentialsPanelTest.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +129,25 @@ TEST_F(PanelLayout, AnotherTypeGetsItsOwnRowsKeepingTheWindowsTopAndCentreAndNam
     panel->okButton()->click();
     ASSERT_TRUE(asker.waitForAnswer());
     EXPECT_EQ(asker.answer(), (Dictionary{{"Password", "1234"}, {"Protocol", "PIN Login"}}));
+}
+
+// However many panels came before, each opens in the middle of the screen: a user looks for it
+// there, and a panel never wanders off the screen's edge.
+TEST_F(PanelLayout, EveryPanelOpensInTheMiddleOfTheScreen) {
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    for (const int panelNumber : {1, 2, 3}) {
+        SCOPED_TRACE(panelNumber);
+        CredentialsAsker asker = askOnWorker({vncPassword()}, true);
+        QBXPanelWindow* panel = waitForPanel();
+        ASSERT_NE(panel, nullptr);
+
+        const QPoint centre = panel->geometry().center();
+        EXPECT_LE(std::abs(centre.x() - screenCentre.x()), 1) << centre.x();
+        EXPECT_LE(std::abs(centre.y() - screenCentre.y()), 1) << centre.y();
+
+        panel->close();
+        ASSERT_TRUE(asker.waitForAnswer());
+    }
 }
 
 }  // namespace

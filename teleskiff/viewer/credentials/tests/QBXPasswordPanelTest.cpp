@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -276,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RetryCase {
     const char* name;
     bool firstSilent;                 // the first request may use the stored login without asking
+    bool firstSaved;                  // the first answer, typed in the panel, was kept in the keyring
     CredentialsDestination second;    // where the second request's login goes
     bool saveTicked;
 };
@@ -284,8 +286,10 @@ void PrintTo(const RetryCase& value, std::ostream* out) { *out << value.name; }
 
 class SecondRequestOfAThread : public CredentialsPanelTest, public ::testing::WithParamInterface<RetryCase> {};
 
-// A connection asks again on its own thread only when the login it was given was refused.
-TEST_P(SecondRequestOfAThread, TicksSaveWhenTheStoredLoginItWasGivenSilentlyWasRefused) {
+// A connection asks again on its own thread only when the login it was given was refused. When
+// that login is the keyring's own (taken from it, or just put into it), the stored login no
+// longer works and the next panel offers to replace it.
+TEST_P(SecondRequestOfAThread, TicksSaveWhenTheRefusedLoginIsTheStoredOne) {
     storeForHome("Password=stale");
     const RetryCase& retry = GetParam();
     CredentialsAsker asker([&] {
@@ -297,6 +301,10 @@ TEST_P(SecondRequestOfAThread, TicksSaveWhenTheStoredLoginItWasGivenSilentlyWasR
     if (!retry.firstSilent) {
         QBXPanelWindow* first = waitForPanel();
         ASSERT_NE(first, nullptr);
+        if (retry.firstSaved) {
+            retype(inputField(first, "Password"), "kept");
+            first->saveToKeyChainButton()->setChecked(true);
+        }
         first->okButton()->click();
         ASSERT_TRUE(processEventsUntil([] { return visiblePanel() == nullptr; }));
     }
@@ -308,15 +316,43 @@ TEST_P(SecondRequestOfAThread, TicksSaveWhenTheStoredLoginItWasGivenSilentlyWasR
     panel->okButton()->click();
 
     ASSERT_TRUE(asker.waitForAnswer());
-    EXPECT_EQ(storedData(), retry.saveTicked ? "Password=fresh" : "Password=stale");
+    EXPECT_EQ(storedData(), retry.saveTicked ? "Password=fresh" : retry.firstSaved ? "Password=kept" : "Password=stale");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SecondRequestOfAThread,
-    ::testing::Values(RetryCase{"AfterTheSilentStoredLogin", true, home(), true},
-                      RetryCase{"AfterAnAnswerFromThePanel", false, home(), false},
-                      RetryCase{"ForAnotherDestination", true, {"192.0.2.10, 192.0.2.11", 5901}, false}),
+    ::testing::Values(RetryCase{"AfterTheSilentStoredLogin", true, false, home(), true},
+                      RetryCase{"AfterAnAnswerFromThePanel", false, false, home(), false},
+                      RetryCase{"AfterAnAnswerSavedFromThePanel", false, true, home(), true},
+                      RetryCase{"ForAnotherDestination", true, false, {"192.0.2.10, 192.0.2.11", 5901}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Three attempts of one connection, as the server refuses a stored password and then the first
+// one typed to replace it: each panel after a refusal starts with "save in keychain" ticked, so
+// the password that finally works is the one kept.
+TEST_F(CredentialsPanelTest, EveryPanelAfterARefusedStoredLoginStartsTicked) {
+    storeForHome("Password=stale");
+    CredentialsAsker asker([&] {
+        const Array types{vncPassword()};
+        Answer answer = provider.credentialsForItem(item, std::nullopt, types, false, home());
+        for (int retry = 0; retry < 2 && answer; ++retry) {
+            answer = provider.credentialsForItem(item, std::nullopt, types, true, home());
+        }
+        return answer;
+    });
+    for (const char* typed : {"wrong", "right"}) {
+        SCOPED_TRACE(typed);
+        QBXPanelWindow* panel = waitForPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->saveToKeyChainButton()->isChecked());
+        retype(inputField(panel, "Password"), typed);
+        panel->okButton()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return visiblePanel() != panel; }));
+    }
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(storedData(), "Password=right");
+}
 
 class BadStoredData : public CredentialsPanelTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -337,6 +373,89 @@ TEST_P(BadStoredData, IsLoggedAsWeirdAndThePanelStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadStoredData,
                          ::testing::Values(std::string("Password=hidden\0tail", 20), std::string("Password=hidden\xFF")));
+
+// A login with nothing in it is no login to keep: stored, it would go out silently next time and
+// count as one more failure at the server.
+struct EmptyAnswerCase {
+    const char* name;
+    Array offered;
+    std::optional<std::string> stored;  // in the keyring before; must still be there after
+    Dictionary answer;
+};
+
+void PrintTo(const EmptyAnswerCase& value, std::ostream* out) { *out << value.name; }
+
+class EmptyAnswerWithSaveTicked : public CredentialsPanelTest, public ::testing::WithParamInterface<EmptyAnswerCase> {};
+
+TEST_P(EmptyAnswerWithSaveTicked, GoesToTheAskerButNotIntoTheKeyring) {
+    const EmptyAnswerCase& empty = GetParam();
+    if (empty.stored) storeForHome(*empty.stored);
+    CredentialsAsker asker = askOnWorker(empty.offered, true);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr);
+
+    QLineEdit* password = inputField(panel, "Password");
+    ASSERT_NE(password, nullptr);
+    password->selectAll();
+    pressKey(password, Qt::Key_Backspace);
+    ASSERT_TRUE(password->text().isEmpty());
+    panel->saveToKeyChainButton()->setChecked(true);
+    panel->okButton()->click();
+
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(asker.answer(), empty.answer);
+    EXPECT_EQ(storedData(), empty.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmptyAnswerWithSaveTicked,
+    ::testing::Values(EmptyAnswerCase{"NothingStoredBefore", {vncPassword()}, std::nullopt,
+                                      {{"Protocol", "VNC Password"}}},
+                      EmptyAnswerCase{"StoredPasswordErased", {vncPassword()}, "Password=old",
+                                      {{"Password", ""}, {"Protocol", "VNC Password"}}},
+                      // The pop-up names the type, but no field has a value.
+                      EmptyAnswerCase{"TypeChosenFieldsEmpty", {vncPassword(), userLogin()}, std::nullopt,
+                                      {{"Protocol", "VNC Password"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An entry without a single field (left by an earlier version, or written by another program)
+// is no stored login: the panel asks, empty, instead of sending nothing without asking.
+struct FieldlessEntryCase {
+    const char* name;
+    std::string stored;
+    bool notDecodable;  // the decoder says so, once
+};
+
+void PrintTo(const FieldlessEntryCase& value, std::ostream* out) { *out << value.name; }
+
+class StoredEntryWithoutAField : public CredentialsPanelTest, public ::testing::WithParamInterface<FieldlessEntryCase> {};
+
+TEST_P(StoredEntryWithoutAField, IsTakenForNoneAndThePanelAsks) {
+    platform::LogCapture log;
+    storeForHome(GetParam().stored);
+
+    CredentialsAsker asker = askOnWorker({vncPassword()}, false);
+    QBXPanelWindow* panel = waitForPanel();
+    ASSERT_NE(panel, nullptr) << "the entry went out without asking";
+
+    EXPECT_TRUE(inputField(panel, "Password")->text().isEmpty());
+    EXPECT_TRUE(log.contains("Weird keychainItem with name:" + item));
+    const std::vector<std::string> lines = log.lines();
+    const auto complaints = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Could not convert keyValuePairArray") != std::string::npos;
+    });
+    EXPECT_EQ(complaints, GetParam().notDecodable ? 1 : 0);
+    typeInto(inputField(panel, "Password"), "typed");
+    panel->okButton()->click();
+    ASSERT_TRUE(asker.waitForAnswer());
+    EXPECT_EQ(asker.answer(), (Dictionary{{"Password", "typed"}, {"Protocol", "VNC Password"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredEntryWithoutAField,
+                         ::testing::Values(FieldlessEntryCase{"Empty", "", false},
+                                           FieldlessEntryCase{"NoPairs", "no pairs", true},
+                                           FieldlessEntryCase{"OnlyTheType", "Protocol=VNC Password", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CredentialsPanelTest, ARequestOnTheMainThreadIsAnsweredThere) {
     storeForHome("Password=silent");
