@@ -129,7 +129,7 @@ TEST_F(ReverseConnectionStatusTest, MappingSwitchedOnWhileReverseIsOffWaitsForTh
     EXPECT_EQ(mappings[0].desiredExternalPort, reversePort);
     EXPECT_EQ(mappings[0].transportProtocol, platform::portmap::TransportProtocol::tcp);
     // Nothing answers on the loopback: the mapper's round ends without a mapping.
-    EXPECT_TRUE(waitUntil([&] { return statusLine() == ConnectionsController::noPublicMappingText; })) << statusLine();
+    EXPECT_TRUE(waitUntil([&] { return statusLine() == "No public mapping. No router answered."; })) << statusLine();
 }
 
 TEST_F(ReverseConnectionStatusTest, MappingSwitchedOffStopsTheMapperAndForgetsTheMapping) {
