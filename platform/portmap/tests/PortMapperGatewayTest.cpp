@@ -2,8 +2,9 @@
 // process that joined the LAN namespace and reports what it saw as "key=value" lines in a file.
 // NAT-PMP and UPnP each map the port and a stop takes it away at the gateway; a gateway that is
 // gone gives no mapping and a stop in time; a stop as the round begins leaves the gateway
-// unasked. A gateway that comes up after a failed round gets the mapping by itself, a lease is
-// renewed before it ends, and a round that maps nothing says why and is tried again.
+// unasked. A gateway that comes up after a failed round, or comes back after it went away at a
+// renewal, gets the mapping by itself; a lease is renewed before it ends; a round that maps
+// nothing says why and is tried again.
 
 #include "MiniupnpdGateway.h"
 #include "PortMapper.h"
@@ -60,12 +61,13 @@ bool isMapped(const PortMapper& mapper) {
     return !mappings.empty() && mappings.front().mappingStatus == PortMapping::Status::mapped;
 }
 
-// Round after round until one leaves the port mapped; false when none did in time.
-bool waitForMapping(const PortMapper& mapper, WorkNotifications& seen) {
+// Round after round until one leaves the port mapped (or unmapped); false when none did in time.
+bool waitForMapping(const PortMapper& mapper, WorkNotifications& seen, bool mapped = true) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (std::size_t rounds = seen.count(PortMapper::didFinishWorkNotification) + 1;; ++rounds) {
-        if (isMapped(mapper)) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (isMapped(mapper) == mapped) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= 0ms || !seen.waitFor(PortMapper::didFinishWorkNotification, rounds, left)) return false;
     }
 }
@@ -110,7 +112,9 @@ protected:
 
     std::filesystem::path reportFile() const { return scratch.path() / "report"; }
 
-    Report runInsideLan(const std::function<void(ReportWriter&)>& work) { return finishInsideLan(startInsideLan(work)); }
+    Report runInsideLan(const std::function<void(ReportWriter&)>& work) {
+        return finishInsideLan(startInsideLan(work));
+    }
 
     // runInsideLan in two halves, for a test that changes the gateway while the child works.
     pid_t startInsideLan(const std::function<void(ReportWriter&)>& work) {
@@ -215,6 +219,41 @@ TEST_P(PortMapperRouteTest, GatewayThatComesUpAfterAFailedRoundGetsTheMappingWit
     EXPECT_EQ(report.at("listed"), std::string("TCP 5970->") + MiniupnpdGateway::lanAddress + ":5970");
     EXPECT_EQ(report.at("stopped"), "1");
     EXPECT_TRUE(gateway->listedMappings().empty()) << gateway->logText();
+}
+
+// The gateway goes away while the port is mapped and comes back: the renewal finds nothing and
+// says so, and a later round maps the port again, with nobody asking.
+TEST_P(PortMapperRouteTest, GatewayAwayAtRenewalGetsTheMappingBackWhenItReturns) {
+    startGateway(GetParam().natPmp);
+
+    const pid_t child = startInsideLan([&](ReportWriter& write) {
+        WorkNotifications seen;
+        const PortMapper::Timing shortLeaseQuickRetries{.requestedLifetime = shortLease,
+                                                        .firstRetry = quickRetries.firstRetry,
+                                                        .longestRetry = quickRetries.longestRetry};
+        PortMapper mapper({.center = &seen.center(), .timing = shortLeaseQuickRetries});
+        mapper.addPortMapping(reversePort);
+        mapper.start();
+        write("firstMapped", waitForMapping(mapper, seen));
+        write("lost", waitForMapping(mapper, seen, false));
+        write("failureWhenLost", nameOf(mapper.lastFailure()));
+        write("mappedAgain", waitForMapping(mapper, seen));
+        write("listed", joined(gateway->listedMappings()));
+        write("stopped", mapper.stopBlocking());
+    });
+    const bool firstMapped = testpeers::waitForFileText(reportFile(), "firstMapped=", patience);
+    if (firstMapped) gateway->stopGateway();
+    const bool lost = firstMapped && testpeers::waitForFileText(reportFile(), "failureWhenLost=", patience);
+    if (lost) gateway->startGateway();
+    const Report report = finishInsideLan(child);
+
+    ASSERT_TRUE(lost) << "the first round or the renewal did not end";
+    EXPECT_EQ(report.at("firstMapped"), "1") << gateway->logText();
+    EXPECT_EQ(report.at("lost"), "1");
+    EXPECT_EQ(report.at("failureWhenLost"), "noGatewayAnswered");
+    EXPECT_EQ(report.at("mappedAgain"), "1") << gateway->logText();
+    EXPECT_EQ(report.at("listed"), std::string("TCP 5970->") + MiniupnpdGateway::lanAddress + ":5970");
+    EXPECT_EQ(report.at("stopped"), "1");
 }
 
 // A short lease, held through rounds until more than one lease has passed since it was first

@@ -85,7 +85,8 @@ TEST(PortMapperRetryTest, RoundThatMapsNothingIsTriedAgainWithLongerWaitsWithout
     mapper.start();
 
     ASSERT_TRUE(seen.waitFor(PortMapper::didStartWorkNotification, 3, 60s));
-    const std::vector<std::chrono::steady_clock::time_point> starts = seen.arrivals(PortMapper::didStartWorkNotification);
+    const std::vector<std::chrono::steady_clock::time_point> starts =
+        seen.arrivals(PortMapper::didStartWorkNotification);
     EXPECT_GE(starts[1] - starts[0], firstRetry);
     EXPECT_GE(starts[2] - starts[1], 2 * firstRetry);
     EXPECT_TRUE(mapper.stopBlocking());

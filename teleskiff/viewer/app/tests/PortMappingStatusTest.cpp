@@ -116,7 +116,8 @@ TEST_F(PortMappingStatusTest, GatewayThatComesUpAfterTheProgramGetsTheMappingWit
     MiniupnpdGateway gateway(scratch.path());
     gateway.stopGateway();
     const std::filesystem::path log = scratch.path() / "probe.log";
-    platform::testpeers::PeerProcess probe({.arguments = gateway.lan().argumentsInside(probeCommand({"200"})), .logFile = log});
+    platform::testpeers::PeerProcess probe(
+        {.arguments = gateway.lan().argumentsInside(probeCommand({"200"})), .logFile = log});
 
     ASSERT_TRUE(platform::testpeers::waitForFileText(log, "status=No public mapping. No router answered.\n", 60s))
         << probe.logText();
