@@ -23,6 +23,22 @@ std::uint16_t mappingResponseType(TransportProtocol protocol) {
     return protocol == TransportProtocol::tcp ? NATPMP_RESPTYPE_TCPPORTMAPPING : NATPMP_RESPTYPE_UDPPORTMAPPING;
 }
 
+// The codes libnatpmp gives for an answer whose result is not success: the gateway heard and
+// declined.
+bool isGatewaysRefusal(int result) {
+    switch (result) {
+    case NATPMP_ERR_UNSUPPORTEDVERSION:
+    case NATPMP_ERR_UNSUPPORTEDOPCODE:
+    case NATPMP_ERR_UNDEFINEDERROR:
+    case NATPMP_ERR_NOTAUTHORIZED:
+    case NATPMP_ERR_NETWORKFAILURE:
+    case NATPMP_ERR_OUTOFRESOURCES:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // libnatpmp's next retry, capped by our own deadline.
 int millisecondsToWait(natpmp_t& handle, Clock::time_point deadline) {
     timeval untilRetry{};
@@ -38,7 +54,13 @@ int millisecondsToWait(natpmp_t& handle, Clock::time_point deadline) {
 NatPmpGateway::NatPmpGateway(const std::string& gateway) {
     in_addr forced{};
     const bool force = !gateway.empty() && ::inet_pton(AF_INET, gateway.c_str(), &forced) == 1;
-    open_ = initnatpmp(&handle_, force ? 1 : 0, forced.s_addr) == 0;
+    const int opened = initnatpmp(&handle_, force ? 1 : 0, forced.s_addr);
+    open_ = opened == 0;
+    if (opened == NATPMP_ERR_CANNOTGETGATEWAY) {
+        failure_ = MappingFailure::noDefaultRoute;
+    } else if (!open_) {
+        failure_ = MappingFailure::noGatewayAnswered;
+    }
 }
 
 NatPmpGateway::~NatPmpGateway() {
@@ -61,7 +83,11 @@ std::optional<NatPmpGateway::Granted> NatPmpGateway::map(TransportProtocol proto
     if (!open_) return std::nullopt;
     const int sent = sendnewportmappingrequest(&handle_, protocolNumber(protocol), localPort, externalPort, lifetime);
     const std::optional<natpmpresp_t> response = awaitResponse(sent, mappingResponseType(protocol), interruption);
-    if (!response || response->pnu.newportmapping.privateport != localPort) return std::nullopt;
+    if (!response) return std::nullopt;
+    if (response->pnu.newportmapping.privateport != localPort) {
+        failure_ = MappingFailure::noGatewayAnswered;
+        return std::nullopt;
+    }
     return Granted{response->pnu.newportmapping.mappedpublicport, response->pnu.newportmapping.lifetime};
 }
 
@@ -73,14 +99,20 @@ bool NatPmpGateway::unmap(TransportProtocol protocol, std::uint16_t localPort, c
 
 std::optional<natpmpresp_t> NatPmpGateway::awaitResponse(int sent, std::uint16_t expectedType,
                                                          const Interruption& interruption) {
+    failure_ = MappingFailure::noGatewayAnswered;
     if (sent < 0) return std::nullopt;
     const Clock::time_point deadline = Clock::now() + patience;
     for (;;) {
         natpmpresp_t response{};
         const int result = readnatpmpresponseorretry(&handle_, &response);
         if (result == 0) {
-            if (response.type == expectedType) return response;
-            continue;
+            if (response.type != expectedType) continue;
+            failure_ = MappingFailure::none;
+            return response;
+        }
+        if (isGatewaysRefusal(result)) {
+            failure_ = MappingFailure::gatewayRefused;
+            return std::nullopt;
         }
         if (result != NATPMP_TRYAGAIN || Clock::now() >= deadline || interruption.asked()) return std::nullopt;
         std::array<pollfd, 2> waiting{{{handle_.s, POLLIN, 0}, {interruption.wakeUp.fd(), POLLIN, 0}}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MappingFailure.h"
 #include "PortMapping.h"
 #include "WakeUpSignal.h"
 
@@ -44,11 +45,16 @@ public:
     // A lifetime of 0 takes the mapping of the local port away.
     bool unmap(TransportProtocol protocol, std::uint16_t localPort, const Interruption& interruption);
 
+    // Why the last request got nothing (noDefaultRoute from the start when the routing table
+    // names no gateway); none after a request that got its answer.
+    MappingFailure failure() const noexcept { return failure_; }
+
 private:
     std::optional<natpmpresp_t> awaitResponse(int sent, std::uint16_t expectedType, const Interruption& interruption);
 
     natpmp_t handle_{};
     bool open_ = false;
+    MappingFailure failure_ = MappingFailure::none;
 };
 
 }  // namespace platform::portmap

@@ -2,6 +2,7 @@
 
 #include "NatPmpGateway.h"
 #include "NotificationCenter.h"
+#include "RetryBackOff.h"
 #include "UpnpGateway.h"
 #include "WakeUpSignal.h"
 
@@ -26,13 +27,23 @@ struct PortMapper::Entry {
 struct PortMapper::Round {
     std::vector<Entry> granted;
     std::string externalIPAddress;
-    std::uint32_t shortestLifetime = requestedLifetime;
+    // Halfway through the first of the granted leases to end, counted from its grant.
+    Clock::time_point renewAt = never;
+    MappingFailure failure = MappingFailure::none;
+
+    void grant(Entry entry, std::uint32_t lifetimeSeconds) {
+        granted.push_back(std::move(entry));
+        const Clock::duration halfway = std::chrono::milliseconds(std::int64_t{lifetimeSeconds} * 500);
+        renewAt = std::min(renewAt, Clock::now() + std::max<Clock::duration>(halfway, shortestRenewal));
+    }
+    void fail(MappingFailure why) { failure = std::max(failure, why); }
 };
 
 // Shared by the mapper, its worker and the notifications on their way to the main thread, which
 // may arrive after the mapper has gone.
 struct PortMapper::State {
-    explicit State(Options given) : options(std::move(given)) {}
+    explicit State(Options given)
+        : options(std::move(given)), retries(options.timing.firstRetry, options.timing.longestRetry) {}
 
     const Options options;
     mutable std::mutex lock;
@@ -42,13 +53,16 @@ struct PortMapper::State {
     std::vector<Entry> mappings;
     std::vector<Entry> toRemove;
     std::string externalIPAddress;
+    MappingFailure lastFailure = MappingFailure::none;
+    RetryBackOff retries;
     bool running = false;
     bool workWanted = false;
     bool busy = false;
     bool quitting = false;
     // Changed by every start and stop: work and notifications of an older one are void.
     std::uint64_t generation = 0;
-    Clock::time_point renewAt = never;
+    // The next renewal or retry, whichever comes first.
+    Clock::time_point nextRoundAt = never;
 };
 
 PortMapper& PortMapper::shared() {
@@ -102,6 +116,8 @@ void PortMapper::start() {
         ++state_->generation;
         state_->running = true;
         state_->workWanted = true;
+        state_->lastFailure = MappingFailure::none;
+        state_->retries.reset();
     }
     state_->changed.notify_all();
 }
@@ -112,7 +128,8 @@ void PortMapper::stop() {
         ++state_->generation;
         state_->running = false;
         state_->workWanted = false;
-        state_->renewAt = never;
+        state_->nextRoundAt = never;
+        state_->lastFailure = MappingFailure::none;
         for (Entry& entry : state_->mappings) {
             if (entry.mapping.mappingStatus == PortMapping::Status::mapped) state_->toRemove.push_back(entry);
         }
@@ -147,6 +164,11 @@ std::string PortMapper::externalIPAddress() const {
     return state_->externalIPAddress;
 }
 
+MappingFailure PortMapper::lastFailure() const {
+    const std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->lastFailure;
+}
+
 // ---- the worker -------------------------------------------------------------------------------
 
 // Under the lock. Started with the first start, so that a process that never maps has no thread.
@@ -165,12 +187,12 @@ void PortMapper::workerLoop() {
             lock.lock();
             state_->busy = false;
             state_->changed.notify_all();
-        } else if (state_->running && (state_->workWanted || Clock::now() >= state_->renewAt)) {
+        } else if (state_->running && (state_->workWanted || Clock::now() >= state_->nextRoundAt)) {
             runRound(lock);
-        } else if (state_->renewAt == never) {
+        } else if (state_->nextRoundAt == never) {
             state_->changed.wait(lock);
         } else {
-            state_->changed.wait_until(lock, state_->renewAt);
+            state_->changed.wait_until(lock, state_->nextRoundAt);
         }
     }
 }
@@ -198,6 +220,21 @@ void PortMapper::runRound(std::unique_lock<std::mutex>& lock) {
         state_->changed.notify_all();
         return;
     }
+    takeRound(round, wanted);
+    std::function<void()> finished = notification(didFinishWorkNotification, generation);
+    lock.unlock();
+    deliver(std::move(finished));
+    lock.lock();
+    // Idle only now: whoever waits for it may count on the notification having gone out.
+    state_->busy = false;
+    state_->changed.notify_all();
+}
+
+// Under the lock: what a round that no stop made void found becomes the mapper's state, and
+// the next round is set for the renewal of the first lease to need it or, when a mapping is
+// still missing, for the retry, whichever comes first.
+void PortMapper::takeRound(const Round& round, const std::vector<PortMapping>& wanted) {
+    bool allMapped = true;
     for (Entry& entry : state_->mappings) {
         const auto granted = std::find_if(round.granted.begin(), round.granted.end(), [&](const Entry& done) {
             return done.mapping.asksForTheSameAs(entry.mapping);
@@ -210,65 +247,90 @@ void PortMapper::runRound(std::unique_lock<std::mutex>& lock) {
         } else if (askedThisRound) {
             entry.mapping.mappingStatus = PortMapping::Status::unmapped;
             entry.route = Route::none;
+            allMapped = false;
         }
     }
     state_->externalIPAddress = round.externalIPAddress;
-    const std::chrono::seconds halfLifetime(round.shortestLifetime / 2);
-    state_->renewAt = round.granted.empty() ? never : Clock::now() + std::max<std::chrono::seconds>(halfLifetime, shortestRenewal);
-    std::function<void()> finished = notification(didFinishWorkNotification, generation);
-    lock.unlock();
-    deliver(std::move(finished));
-    lock.lock();
-    // Idle only now: whoever waits for it may count on the notification having gone out.
-    state_->busy = false;
-    state_->changed.notify_all();
+    state_->lastFailure = allMapped ? MappingFailure::none : round.failure;
+    state_->nextRoundAt = round.renewAt;
+    if (allMapped) {
+        state_->retries.reset();
+    } else {
+        state_->nextRoundAt = std::min(state_->nextRoundAt, Clock::now() + state_->retries.nextWait());
+    }
 }
 
 // Worker thread, without the lock.
 PortMapper::Round PortMapper::mapOnGateway(const std::vector<PortMapping>& wanted, std::uint64_t generation) {
-    const auto stopped = [this, generation] {
+    const std::function<bool()> stopped = [this, generation] {
         const std::lock_guard<std::mutex> guard(state_->lock);
         return state_->generation != generation || state_->quitting;
     };
-    const NatPmpGateway::Interruption interruption{state_->wakeUp, stopped};
     Round round;
-    if (stopped()) return round;
+    if (stopped() || mapByNatPmp(wanted, stopped, round)) return round;
+    if (state_->options.upnp && !stopped()) mapByUpnp(wanted, stopped, round);
+    return round;
+}
+
+// Worker thread, without the lock. True when the round ends here: the NAT-PMP gateway answered,
+// or there is no default route, on which a search for a UPnP device would have nowhere to go
+// either.
+bool PortMapper::mapByNatPmp(const std::vector<PortMapping>& wanted, const std::function<bool()>& stopped,
+                             Round& round) {
+    const NatPmpGateway::Interruption interruption{state_->wakeUp, stopped};
     NatPmpGateway natPmp(state_->options.natPmpGateway);
-    if (const std::optional<std::string> address = natPmp.publicAddress(interruption)) {
-        round.externalIPAddress = *address;
-        for (const PortMapping& mapping : wanted) {
-            if (stopped()) break;
-            const auto granted = natPmp.map(mapping.transportProtocol, mapping.localPort, mapping.desiredExternalPort,
-                                            requestedLifetime, interruption);
-            PortMapping mapped = mapping;
-            mapped.mappingStatus = PortMapping::Status::mapped;
-            if (granted && granted->lifetime > 0) {
-                mapped.externalPort = granted->externalPort;
-                round.granted.push_back(Entry{mapped, Route::natPmp});
-                round.shortestLifetime = std::min(round.shortestLifetime, granted->lifetime);
-            } else if (stopped()) {
-                // The gateway may have mapped it before the stop cut the wait short: the stop
-                // takes it away too (taking away what is not there does no harm).
-                round.granted.push_back(Entry{mapped, Route::natPmp});
-            }
-        }
-        return round;
+    const std::optional<std::string> address = natPmp.publicAddress(interruption);
+    if (!address) {
+        round.fail(natPmp.failure());
+        return natPmp.failure() == MappingFailure::noDefaultRoute;
     }
-    if (!state_->options.upnp || stopped()) return round;
-    upnpGateway_ = UpnpGateway::discover(upnpSearchTime);
-    if (!upnpGateway_ || stopped()) return round;
-    round.externalIPAddress = upnpGateway_->externalIPAddress().value_or("");
+    round.externalIPAddress = *address;
     for (const PortMapping& mapping : wanted) {
         if (stopped()) break;
-        const auto external = upnpGateway_->map(mapping.transportProtocol, mapping.localPort,
-                                                mapping.desiredExternalPort, requestedLifetime);
-        if (!external) continue;
+        const auto granted = natPmp.map(mapping.transportProtocol, mapping.localPort, mapping.desiredExternalPort,
+                                        state_->options.timing.requestedLifetime, interruption);
+        PortMapping mapped = mapping;
+        mapped.mappingStatus = PortMapping::Status::mapped;
+        if (granted && granted->lifetime > 0) {
+            mapped.externalPort = granted->externalPort;
+            round.grant(Entry{mapped, Route::natPmp}, granted->lifetime);
+        } else if (stopped()) {
+            // The gateway may have mapped it before the stop cut the wait short: the stop
+            // takes it away too (taking away what is not there does no harm).
+            round.granted.push_back(Entry{mapped, Route::natPmp});
+        } else {
+            // An answer with no lifetime maps nothing.
+            round.fail(granted ? MappingFailure::gatewayRefused : natPmp.failure());
+        }
+    }
+    return true;
+}
+
+// Worker thread, without the lock.
+void PortMapper::mapByUpnp(const std::vector<PortMapping>& wanted, const std::function<bool()>& stopped,
+                           Round& round) {
+    UpnpGateway::Discovery found = UpnpGateway::discover(upnpSearchTime);
+    upnpGateway_ = std::move(found.gateway);
+    if (!upnpGateway_) {
+        round.fail(found.failure);
+        return;
+    }
+    if (stopped()) return;
+    round.externalIPAddress = upnpGateway_->externalIPAddress().value_or("");
+    const std::uint32_t lease = state_->options.timing.requestedLifetime;
+    for (const PortMapping& mapping : wanted) {
+        if (stopped()) break;
+        const auto external =
+            upnpGateway_->map(mapping.transportProtocol, mapping.localPort, mapping.desiredExternalPort, lease);
+        if (!external) {
+            round.fail(upnpGateway_->failure());
+            continue;
+        }
         PortMapping mapped = mapping;
         mapped.mappingStatus = PortMapping::Status::mapped;
         mapped.externalPort = *external;
-        round.granted.push_back(Entry{mapped, Route::upnp});
+        round.grant(Entry{mapped, Route::upnp}, lease);
     }
-    return round;
 }
 
 // Worker thread, without the lock. A removal is the stop's own work: only the mapper's end

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MappingFailure.h"
 #include "PortMapping.h"
 
 #include <chrono>
@@ -25,7 +26,9 @@ class UpnpGateway;
 // (sender: the mapper) tell when a round of work begins and ends; they are handed to the main
 // thread when a hand-over is set, and work that a stop abandoned posts nothing more. Mappings
 // live as long as the gateway grants them (NAT-PMP) or their lease (UPnP) and are renewed
-// halfway. Every stop is bounded in time.
+// halfway through, counted from the grant. A round that leaves a mapping unmapped (the network
+// not up yet, the router away or refusing) is tried again after a wait that doubles with each
+// failure, without anyone asking; lastFailure() says why. Every stop is bounded in time.
 class PortMapper {
 public:
     static constexpr const char* didStartWorkNotification = "TCMPortMapperDidStartWorkNotification";
@@ -34,9 +37,15 @@ public:
     static constexpr std::chrono::milliseconds stopPatience{2000};
     // Long enough for a router's answer, short enough to stay inside stopPatience.
     static constexpr std::chrono::milliseconds upnpSearchTime{1500};
-    static constexpr std::uint32_t requestedLifetime = 3600;  // seconds
     // However short a lifetime the gateway grants, renewals come no more often than this.
-    static constexpr std::chrono::seconds shortestRenewal{60};
+    static constexpr std::chrono::seconds shortestRenewal{1};
+
+    // How long mappings are asked for and how soon failed rounds are tried again.
+    struct Timing {
+        std::uint32_t requestedLifetime = 3600;  // seconds
+        std::chrono::milliseconds firstRetry{10000};
+        std::chrono::milliseconds longestRetry{300000};
+    };
 
     // Runs work on the main thread, queued behind earlier work, without waiting.
     using MainThreadHandOver = std::function<void(std::function<void()>)>;
@@ -50,6 +59,7 @@ public:
         MainThreadHandOver handOver{};
         // Null: the default centre.
         NotificationCenter* center = nullptr;
+        Timing timing{};
     };
 
     // The process's mapper. It is never destroyed, so that a worker still inside a library call
@@ -75,12 +85,16 @@ public:
     void stop();
     // stop(), then waits up to stopPatience for the worker to finish; false when it had not.
     bool stopBlocking();
-    // Waits until the worker has nothing left to do, or the deadline; false at the deadline.
+    // Waits until the worker has nothing left to do before its next renewal or retry, or the
+    // deadline; false at the deadline.
     bool waitUntilIdle(std::chrono::steady_clock::time_point deadline);
 
     std::vector<PortMapping> portMappings() const;
     // The router's public address from the last round; empty when none answered.
     std::string externalIPAddress() const;
+    // Why the last round left a mapping unmapped; none when it mapped them all, and before the
+    // first round since a start.
+    MappingFailure lastFailure() const;
 
 private:
     struct State;
@@ -91,7 +105,10 @@ private:
     void ensureWorker();
     void workerLoop();
     void runRound(std::unique_lock<std::mutex>& lock);
+    void takeRound(const Round& round, const std::vector<PortMapping>& wanted);
     Round mapOnGateway(const std::vector<PortMapping>& wanted, std::uint64_t generation);
+    bool mapByNatPmp(const std::vector<PortMapping>& wanted, const std::function<bool()>& stopped, Round& round);
+    void mapByUpnp(const std::vector<PortMapping>& wanted, const std::function<bool()>& stopped, Round& round);
     void removeFromGateway(const std::vector<Entry>& removals);
     std::function<void()> notification(const char* name, std::uint64_t generation) const;
     void deliver(std::function<void()> notification) const;

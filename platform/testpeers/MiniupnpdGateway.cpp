@@ -26,12 +26,12 @@ constexpr const char* firewallRules = R"(table inet filter {
 }
 )";
 
-std::string configuration(const std::filesystem::path& folder, bool natPmp) {
+std::string configuration(const std::filesystem::path& folder, const MiniupnpdGateway::Options& options) {
     std::ostringstream text;
-    text << "ext_ifname=wan0\n"
-         << "ext_ip=" << MiniupnpdGateway::publicAddress << "\n"
-         << "listening_ip=gwl\nport=5000\n"
-         << "enable_natpmp=" << (natPmp ? "yes" : "no") << "\n"
+    text << "ext_ifname=wan0\n";
+    if (options.namesPublicAddress) text << "ext_ip=" << MiniupnpdGateway::publicAddress << "\n";
+    text << "listening_ip=gwl\nport=5000\n"
+         << "enable_natpmp=" << (options.natPmp ? "yes" : "no") << "\n"
          << "enable_upnp=yes\nsecure_mode=no\n"
          << "lease_file=" << (folder / "miniupnpd.leases").string() << "\n"
          << "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
@@ -60,20 +60,24 @@ std::optional<std::string> MiniupnpdGateway::unavailableReason() {
     return std::nullopt;
 }
 
-MiniupnpdGateway::MiniupnpdGateway(const std::filesystem::path& folder, Options options) {
+MiniupnpdGateway::MiniupnpdGateway(const std::filesystem::path& folder, Options options)
+    : folder_(folder), natPmp_(options.natPmp) {
     link(folder);
-    const std::filesystem::path configurationFile = folder / "miniupnpd.conf";
-    writeFile(configurationFile, configuration(folder, options.natPmp));
-    const std::filesystem::path logFile = folder / "miniupnpd.log";
+    writeFile(folder / "miniupnpd.conf", configuration(folder, options));
+    startGateway();
+}
+
+// Each run logs to a file of its own, so that its readiness is read from its own lines.
+void MiniupnpdGateway::startGateway() {
+    const std::filesystem::path logFile = folder_ / ("miniupnpd-" + std::to_string(runs_.size() + 1) + ".log");
     // -d keeps it in the foreground, so the PID is miniupnpd's own.
-    miniupnpd_ = &gateway_.start({.arguments = {findProgram("miniupnpd").value_or("/usr/sbin/miniupnpd").string(), "-f",
-                                                configurationFile.string(), "-P", (folder / "miniupnpd.pid").string(),
-                                                "-d"},
-                                  .logFile = logFile});
-    const bool listening =
-        waitForFileText(logFile, "HTTP listening on port", startTimeout) &&
-        (!options.natPmp || waitForFileText(logFile, "Listening for NAT-PMP", startTimeout));
-    if (!listening) throw std::runtime_error("miniupnpd did not start; its log:\n" + miniupnpd_->logText());
+    runs_.push_back(&gateway_.start({.arguments = {findProgram("miniupnpd").value_or("/usr/sbin/miniupnpd").string(), "-f",
+                                                   (folder_ / "miniupnpd.conf").string(), "-P",
+                                                   (folder_ / "miniupnpd.pid").string(), "-d"},
+                                     .logFile = logFile}));
+    const bool listening = waitForFileText(logFile, "HTTP listening on port", startTimeout) &&
+                           (!natPmp_ || waitForFileText(logFile, "Listening for NAT-PMP", startTimeout));
+    if (!listening) throw std::runtime_error("miniupnpd did not start; its log:\n" + logText());
 }
 
 void MiniupnpdGateway::link(const std::filesystem::path& folder) {
@@ -97,7 +101,13 @@ void MiniupnpdGateway::link(const std::filesystem::path& folder) {
     check(gateway_.run({"nft", "-f", rules.string()}), "nft");
 }
 
-void MiniupnpdGateway::stopGateway() { miniupnpd_->stop(); }
+void MiniupnpdGateway::stopGateway() { runs_.back()->stop(); }
+
+std::string MiniupnpdGateway::logText() const {
+    std::string text;
+    for (const PeerProcess* run : runs_) text += run->logText();
+    return text;
+}
 
 std::vector<std::string> MiniupnpdGateway::listedMappings() const {
     const CommandResult listed = lan_.run({"upnpc", "-u", upnpDescription, "-l"});

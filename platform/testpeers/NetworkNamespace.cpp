@@ -107,6 +107,10 @@ PeerProcess& NetworkNamespace::start(PeerProcess::Options options) {
 }
 
 int NetworkNamespace::runInside(const std::function<int()>& function, std::chrono::milliseconds timeout) const {
+    return finishInside(startInside(function), timeout);
+}
+
+pid_t NetworkNamespace::startInside(const std::function<int()>& function) const {
     const std::string handle = "/run/netns/" + name_;
     const UniqueFd namespaceFd(::open(handle.c_str(), O_RDONLY | O_CLOEXEC));
     if (!namespaceFd.valid()) {
@@ -130,9 +134,13 @@ int NetworkNamespace::runInside(const std::function<int()>& function, std::chron
         stopChild(pid, ipTimeout);
         throw std::system_error(error, std::generic_category(), "setns into " + name_);
     }
-    const auto status = waitForChildExit(pid, timeout);
+    return pid;
+}
+
+int NetworkNamespace::finishInside(pid_t child, std::chrono::milliseconds timeout) const {
+    const auto status = waitForChildExit(child, timeout);
     if (!status) {
-        stopChild(pid, std::chrono::milliseconds(0));
+        stopChild(child, std::chrono::milliseconds(0));
         throw std::runtime_error("function inside " + name_ + " still running after " +
                                  std::to_string(timeout.count()) + " ms");
     }

@@ -3,6 +3,8 @@
 #include "CommandResult.h"
 #include "PeerProcess.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -45,6 +47,11 @@ public:
     // or is still running after the timeout (it is killed then).
     int runInside(const std::function<int()>& function,
                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    // runInside in two halves, so that the caller can act on its side while the child works:
+    // the child's PID once it has joined, and then its exit code. Every started child must be
+    // finished; finishing throws as runInside does.
+    pid_t startInside(const std::function<int()>& function) const;
+    int finishInside(pid_t child, std::chrono::milliseconds timeout) const;
 
 private:
     std::string name_;

@@ -1,6 +1,6 @@
 // The mapper with a NAT-PMP gateway on this host's loopback, where nothing answers, and no UPnP
-// search: its traffic never leaves the host. What a round leaves behind, and how its
-// notifications reach the main thread.
+// search: its traffic never leaves the host. What a round leaves behind, how its
+// notifications reach the main thread, and the rounds that follow a failed one by themselves.
 
 #include "PortMapper.h"
 #include "WorkNotifications.h"
@@ -67,6 +67,30 @@ TEST_F(PortMapperTest, RoundWithoutAGatewayLeavesTheMappingUnmappedAndPostsOnlyT
     ASSERT_EQ(mappings.size(), 1U);
     EXPECT_EQ(mappings[0].mappingStatus, PortMapping::Status::unmapped);
     EXPECT_EQ(mapper.externalIPAddress(), "");
+    EXPECT_EQ(mapper.lastFailure(), MappingFailure::noGatewayAnswered);
+}
+
+// The loopback's closed NAT-PMP port refuses at once, so each round is short and the time
+// between two rounds' starts is the wait between them and hardly more. A wait never ends early,
+// so only lower bounds are checked.
+TEST(PortMapperRetryTest, RoundThatMapsNothingIsTriedAgainWithLongerWaitsWithoutAnotherStart) {
+    constexpr std::chrono::milliseconds firstRetry = 200ms;
+    WorkNotifications seen;
+    PortMapper mapper{{.natPmpGateway = "127.0.0.1",
+                       .upnp = false,
+                       .center = &seen.center(),
+                       .timing = {.firstRetry = firstRetry, .longestRetry = 10 * firstRetry}}};
+    mapper.addPortMapping(reversePort);
+
+    mapper.start();
+
+    ASSERT_TRUE(seen.waitFor(PortMapper::didStartWorkNotification, 3, 60s));
+    const std::vector<std::chrono::steady_clock::time_point> starts =
+        seen.arrivals(PortMapper::didStartWorkNotification);
+    EXPECT_GE(starts[1] - starts[0], firstRetry);
+    EXPECT_GE(starts[2] - starts[1], 2 * firstRetry);
+    EXPECT_TRUE(mapper.stopBlocking());
+    EXPECT_EQ(mapper.lastFailure(), MappingFailure::none);
 }
 
 TEST_F(PortMapperTest, StopForgetsTheMappingsAndDropsNotificationsStillOnTheirWay) {

@@ -12,8 +12,8 @@
 
 namespace platform::portmap {
 
-// The mapper's work notifications as they arrive on a centre of the test's own, in order, with
-// a wait for a count of them.
+// The mapper's work notifications as they arrive on a centre of the test's own, in order and
+// with the time each arrived, with a wait for a count of them.
 class WorkNotifications {
 public:
     WorkNotifications();
@@ -25,6 +25,8 @@ public:
     NotificationCenter& center() { return center_; }
     std::vector<std::string> names() const;
     std::size_t count(const std::string& name) const;
+    // When each notification of that name arrived, in order.
+    std::vector<std::chrono::steady_clock::time_point> arrivals(const std::string& name) const;
     // False when the deadline passes first.
     bool waitFor(const std::string& name, std::size_t count, std::chrono::milliseconds patience);
 
@@ -36,6 +38,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable arrived_;
     std::vector<std::string> names_;
+    std::vector<std::chrono::steady_clock::time_point> times_;
     std::vector<ObserverRegistration> observers_;
 };
 

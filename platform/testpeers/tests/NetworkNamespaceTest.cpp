@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -72,6 +73,18 @@ TEST_F(NetworkNamespaceTest, FunctionRunsInsideWithLoopbackUp) {
     const auto link = network.run({"ip", "-o", "link", "show", "lo"});
     EXPECT_EQ(link.exitStatus, 0) << link.output;
     EXPECT_NE(link.output.find(",UP,"), std::string::npos) << link.output;
+}
+
+// The child waits for a file only this side writes after the start returned, so the start
+// must not wait for the child.
+TEST_F(NetworkNamespaceTest, StartedFunctionRunsWhileThisSideActsAndFinishGivesItsExitCode) {
+    NetworkNamespace network;
+    const std::filesystem::path go = scratch.path() / "go";
+
+    const pid_t child = network.startInside([go] { return waitForNonEmptyFile(go, 60s) ? 42 : 1; });
+    { std::ofstream(go) << "go"; }
+
+    EXPECT_EQ(network.finishInside(child, 60s), 42);
 }
 
 TEST_F(NetworkNamespaceTest, RunReportsExitStatusAndOutput) {

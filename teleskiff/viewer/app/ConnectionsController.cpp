@@ -485,8 +485,24 @@ void ConnectionsController::portMapperDidFinishWork() {
                        .arg(QString::fromStdString(tcmPortmapper_.externalIPAddress()))
                        .arg(mappings.front().externalPort));
     } else {
-        showStatus(noPublicMappingText);
+        showStatus(noPublicMappingStatus(tcmPortmapper_.lastFailure()));
     }
+}
+
+QString ConnectionsController::noPublicMappingStatus(platform::portmap::MappingFailure failure) {
+    using platform::portmap::MappingFailure;
+    const QString line(noPublicMappingText);
+    switch (failure) {
+    case MappingFailure::noGatewayAnswered:
+        return line + ' ' + noRouterAnsweredText;
+    case MappingFailure::noDefaultRoute:
+        return line + ' ' + noDefaultRouteText;
+    case MappingFailure::gatewayRefused:
+        return line + ' ' + routerRefusedText;
+    case MappingFailure::none:
+        break;
+    }
+    return line;
 }
 
 }  // namespace teleskiff

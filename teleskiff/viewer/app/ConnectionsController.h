@@ -48,7 +48,8 @@ class QBXAlertPresenter;
 // peer, until the user picks the stored host whose settings it gets (Accept) or refuses it
 // (Deny, the panel's close button, Escape); meanwhile later servers wait in the listen queue.
 // While "allowreverseportmapping" is on as well, the port mapper asks the router to forward the
-// listener's port, and the status line beside the two switches tells how that went.
+// listener's port, and the status line beside the two switches tells how that went: the public
+// address, or why there is none (the mapper keeps trying on its own).
 class ConnectionsController : public QObject {
     Q_OBJECT
 
@@ -73,6 +74,10 @@ public:
     static constexpr const char* checkingPortStatusText = "Checking port status...";
     static constexpr const char* publicMappingFormat = "vnc://%1:%2";
     static constexpr const char* noPublicMappingText = "No public mapping.";
+    // Said after noPublicMappingText, as the mapper's last round found it.
+    static constexpr const char* noRouterAnsweredText = "No router answered.";
+    static constexpr const char* noDefaultRouteText = "No default route to a router.";
+    static constexpr const char* routerRefusedText = "The router refused the port.";
     static constexpr const char* acceptFailedText = "got incoming connectio without handle - ignoring";
     static constexpr std::uint16_t defaultReversePort = 5500;
     static constexpr std::uint16_t lowestReversePort = 1024;
@@ -154,6 +159,8 @@ private:
 
     void connectIncomingConnectionPanel();
     void observePortMapper();
+    // "No public mapping." with the reason after it, when there is one.
+    static QString noPublicMappingStatus(platform::portmap::MappingFailure failure);
     void showStatus(const QString& text);
     void openListener();
     void closeListener();

@@ -1,7 +1,8 @@
 // The reverse-connection listener and its status line, offscreen: the port "reverseportnumber"
 // asks for, the line for each setting of the two switches with and without a free port, port
 // mapping switched on before reverse connections, and the port mapper's notifications on the
-// line (its gateway is this host's loopback, where nothing answers).
+// line (its gateway is this host's loopback, where nothing answers). The lines are checked as
+// the user reads them.
 
 #include "LoopbackListener.h"
 #include "LoopbackPorts.h"
@@ -100,13 +101,13 @@ TEST_P(ReverseStatusLineTest, LineTellsWhatTheSwitchesAndThePortAllow) {
 INSTANTIATE_TEST_SUITE_P(
     Switches, ReverseStatusLineTest,
     ::testing::Values(
-        StatusCase{"BothOff", false, false, false, ConnectionsController::notUsingReverseConnectionsText, false},
-        StatusCase{"OnlyMapping", false, true, false, ConnectionsController::notUsingReverseConnectionsText, false},
-        StatusCase{"OnlyReverse", true, false, false, ConnectionsController::portMappingNotUsedText, true},
-        StatusCase{"Both", true, true, false, ConnectionsController::tryingPortMappingText, true},
-        StatusCase{"ReversePortTaken", true, false, true, ConnectionsController::couldNotOpenPortText, false},
-        StatusCase{"BothPortTaken", true, true, true, ConnectionsController::couldNotOpenPortText, false},
-        StatusCase{"OffPortTaken", false, true, true, ConnectionsController::notUsingReverseConnectionsText, false}),
+        StatusCase{"BothOff", false, false, false, "not using reverse connections.", false},
+        StatusCase{"OnlyMapping", false, true, false, "not using reverse connections.", false},
+        StatusCase{"OnlyReverse", true, false, false, "portmapping not used.", true},
+        StatusCase{"Both", true, true, false, "trying to start portmapping...", true},
+        StatusCase{"ReversePortTaken", true, false, true, "could not open port.", false},
+        StatusCase{"BothPortTaken", true, true, true, "could not open port.", false},
+        StatusCase{"OffPortTaken", false, true, true, "not using reverse connections.", false}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 class ReverseConnectionStatusTest : public ReverseConnectionFixture {};
@@ -116,20 +117,20 @@ TEST_F(ReverseConnectionStatusTest, MappingSwitchedOnWhileReverseIsOffWaitsForTh
 
     setPreference(PreferenceKeys::allowReversePortMapping, true);
 
-    EXPECT_EQ(statusLine(), ConnectionsController::notUsingReverseConnectionsText);
+    EXPECT_EQ(statusLine(), "not using reverse connections.");
     EXPECT_TRUE(mapper.portMappings().empty());
 
     setPreference(PreferenceKeys::allowReverseConnection, true);
 
     EXPECT_EQ(controller->listenerPort(), reversePort);
-    EXPECT_EQ(statusLine(), ConnectionsController::tryingPortMappingText);
+    EXPECT_EQ(statusLine(), "trying to start portmapping...");
     const std::vector<platform::portmap::PortMapping> mappings = mapper.portMappings();
     ASSERT_EQ(mappings.size(), 1U);
     EXPECT_EQ(mappings[0].localPort, reversePort);
     EXPECT_EQ(mappings[0].desiredExternalPort, reversePort);
     EXPECT_EQ(mappings[0].transportProtocol, platform::portmap::TransportProtocol::tcp);
     // Nothing answers on the loopback: the mapper's round ends without a mapping.
-    EXPECT_TRUE(waitUntil([&] { return statusLine() == ConnectionsController::noPublicMappingText; })) << statusLine();
+    EXPECT_TRUE(waitUntil([&] { return statusLine() == "No public mapping. No router answered."; })) << statusLine();
 }
 
 TEST_F(ReverseConnectionStatusTest, MappingSwitchedOffStopsTheMapperAndForgetsTheMapping) {
@@ -138,17 +139,17 @@ TEST_F(ReverseConnectionStatusTest, MappingSwitchedOffStopsTheMapperAndForgetsTh
 
     setPreference(PreferenceKeys::allowReversePortMapping, false);
 
-    EXPECT_EQ(statusLine(), ConnectionsController::portMappingNotUsedText);
+    EXPECT_EQ(statusLine(), "portmapping not used.");
     EXPECT_TRUE(mapper.portMappings().empty());
     // A round still on its way tells the line nothing more.
     EXPECT_TRUE(mapper.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
     QCoreApplication::processEvents();
-    EXPECT_EQ(statusLine(), ConnectionsController::portMappingNotUsedText);
+    EXPECT_EQ(statusLine(), "portmapping not used.");
 }
 
 TEST_F(ReverseConnectionStatusTest, MapperBeginningWorkShowsThatThePortIsChecked) {
     platform::NotificationCenter::defaultCenter().post(PortMapper::didStartWorkNotification, &mapper);
-    EXPECT_EQ(statusLine(), ConnectionsController::checkingPortStatusText);
+    EXPECT_EQ(statusLine(), "Checking port status...");
 }
 
 TEST_F(ReverseConnectionStatusTest, ChangedPortTakesEffectAfterSwitchingOffAndOn) {
