@@ -5,6 +5,7 @@
 #include "DialogExtension.h"
 #include "FileAttributeExtension.h"
 #include "Log.h"
+#include "SessionBusLink.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -34,7 +35,7 @@ void askFileManagerToShow(const QString& path) {
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{fileUri(path)} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    auto* watcher = new QDBusPendingCallWatcher(SessionBusLink::current().asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* finished) {
         if (finished->isError()) {
             platform::logMessage("No file manager shows files (%s); opening the folder instead",

@@ -42,27 +42,29 @@ TEST(HelperExtension, RevealingAMissingFileSaysSo) {
     EXPECT_EQ(alerts.shown()[0].informativeText, QStringLiteral("Check file \"%1\"").arg(missing));
 }
 
-// A session bus of the test's own, with a stub file manager on it.
+// A session bus of the test's own, which starts no services of the machine's (a real file
+// manager among them): what answers on it is what the case puts there.
 class RevealTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!platform::testpeers::findProgram("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
+        const std::filesystem::path config = scratch_.path() / "bus.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:path="
+                              << (scratch_.path() / "bus").string()
+                              << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         bus_.emplace(platform::testpeers::PeerProcess::Options{
-            .arguments = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"},
+            .arguments = {"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile", "--print-address"},
             .logFile = scratch_.path() / "dbus-daemon.log"});
-        QString address;
         ASSERT_TRUE(spinUntil([&] {
             for (const QString& line : QString::fromStdString(bus_->logText()).split(QLatin1Char('\n')))
-                if (line.startsWith(QLatin1String("unix:"))) address = line.trimmed();
-            return !address.isEmpty();
+                if (line.startsWith(QLatin1String("unix:"))) address_ = line.trimmed();
+            return !address_.isEmpty();
         })) << bus_->logText();
-        // Read by the program's session bus connection, made at its first use below.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-        stubConnection_.emplace(QDBusConnection::connectToBus(address, QStringLiteral("stub file manager")));
-        ASSERT_TRUE(stubConnection_->isConnected());
-        ASSERT_TRUE(stubConnection_->registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager_,
-                                                    QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(stubConnection_->registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        // Read by the program each time it reaches for the session bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
     }
 
     void TearDown() override {
@@ -70,15 +72,25 @@ protected:
         if (bus_) bus_->stop();
     }
 
+    void putFileManagerOnTheBus() {
+        stubConnection_.emplace(QDBusConnection::connectToBus(address_, QStringLiteral("stub file manager")));
+        ASSERT_TRUE(stubConnection_->isConnected());
+        ASSERT_TRUE(stubConnection_->registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager_,
+                                                    QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(stubConnection_->registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    }
+
     platform::testpeers::ScratchFolder scratch_;
     StubFileManager fileManager_;
 
 private:
     std::optional<platform::testpeers::PeerProcess> bus_;
+    QString address_;
     std::optional<QDBusConnection> stubConnection_;
 };
 
 TEST_F(RevealTest, TheFileManagerIsAskedToShowTheFileByItsAbsoluteUri) {
+    putFileManagerOnTheBus();
     const std::string name = "it's; \"odd\" #1 ?.mov";
     std::ofstream(scratch_.path() / name) << "movie";
     ASSERT_EQ(::chdir(scratch_.path().c_str()), 0);
@@ -98,6 +110,7 @@ TEST_F(RevealTest, TheFileManagerIsAskedToShowTheFileByItsAbsoluteUri) {
 // The Item menu's Show Thumbnail command on the library window as the program makes it: it
 // follows the preview, and reveals the previewed item's thumbnail file.
 TEST_F(RevealTest, ShowThumbnailRevealsThePreviewedItemsThumbnailFile) {
+    putFileManagerOnTheBus();
     Cinebrook_AppDelegate::setupDefaults();
     ScriptedAlertPresenter alerts;
     MainInterface interface(alerts);
