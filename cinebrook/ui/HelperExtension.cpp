@@ -1,6 +1,7 @@
 #include "HelperExtension.h"
 
 #include "Alert.h"
+#include "AlertPresenter.h"
 #include "DesktopEntryCommand.h"
 #include "DialogExtension.h"
 #include "FileAttributeExtension.h"
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <memory>
+
 namespace cinebrook::helperExtension_ {
 
 namespace {
@@ -26,45 +29,53 @@ QString absolutePath(const QString& path) { return QFileInfo(path).absoluteFileP
 
 QString fileUri(const QString& path) { return QUrl::fromLocalFile(absolutePath(path)).toString(QUrl::FullyEncoded); }
 
-void openEnclosingFolder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolutePath(path)).absolutePath()));
+// False when the desktop has nothing that opens folders.
+bool openEnclosingFolder(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolutePath(path)).absolutePath()));
 }
 
-void askFileManagerToShow(const QString& path) {
+// The reply comes after this call returns: the alert, when one is due then, needs the presenter
+// to be there still.
+void askFileManagerToShow(AlertPresenter& alerts, const void* sender, const QString& path) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{fileUri(path)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(SessionBusLink::current().asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) {
-            platform::logMessage("No file manager shows files (%s); opening the folder instead",
-                                 finished->error().message().toUtf8().constData());
-            openEnclosingFolder(path);
-        }
-        finished->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [path, sender, presenter = alerts.lifetime()](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (!finished->isError()) return;
+                         platform::logMessage("No file manager shows files (%s); opening the folder instead",
+                                              finished->error().message().toUtf8().constData());
+                         if (openEnclosingFolder(path)) return;
+                         if (const std::shared_ptr<AlertPresenter> alerts = presenter.lock())
+                             dialogExtension_::displayMessageAlertFileManagerIsNotFound(*alerts, sender, path);
+                     });
 }
 
-void startDetached(const QString& program, const QStringList& arguments) {
-    if (!QProcess::startDetached(program, arguments))
-        platform::logMessage("Could not start %s", program.toUtf8().constData());
+bool startDetached(const QString& program, const QStringList& arguments) {
+    if (QProcess::startDetached(program, arguments)) return true;
+    platform::logMessage("Could not start %s", program.toUtf8().constData());
+    return false;
 }
 
-void openWithApplication(const QString& appPath, const QString& filePath) {
+// False when nothing took the file: no application opens it, or the given one did not start.
+bool openWithApplication(const QString& appPath, const QString& filePath) {
     const QString file = absolutePath(filePath);
-    if (appPath.isEmpty()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-        return;
-    }
+    if (appPath.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (appPath.endsWith(QLatin1String(".desktop"))) {
         if (const std::optional<DesktopEntryCommand> command = DesktopEntryCommand::fromFile(appPath))
-            startDetached(command->program(), command->argumentsFor(file));
-        else
-            platform::logMessage("No command in %s", appPath.toUtf8().constData());
-        return;
+            return startDetached(command->program(), command->argumentsFor(file));
+        platform::logMessage("No command in %s", appPath.toUtf8().constData());
+        return false;
     }
-    startDetached(absolutePath(appPath), {file});
+    return startDetached(absolutePath(appPath), {file});
+}
+
+void reportNotOpened(AlertPresenter& alerts, const void* sender, const QString& appPath, const QString& filePath) {
+    if (appPath.isEmpty()) dialogExtension_::displayMessageAlertDefaultAppIsNotFound(alerts, sender, filePath);
+    else dialogExtension_::displayMessageAlertAppCanNotStart(alerts, sender, appPath);
 }
 
 }  // namespace
@@ -74,7 +85,7 @@ void showFileInFinder(AlertPresenter& alerts, const void* sender, const QString&
         dialogExtension_::displayMessageAlertFileIsNotFound(alerts, sender, path);
         return;
     }
-    askFileManagerToShow(path);
+    askFileManagerToShow(alerts, sender, path);
 }
 
 void openFileWithApp(AlertPresenter& alerts, const void* sender, const QString& appPath, const QStringList& filePaths) {
@@ -88,8 +99,14 @@ void openFileWithApp(AlertPresenter& alerts, const void* sender, const QString& 
             QStringLiteral("Continue open?"), QStringLiteral("Open,Cancel"));
         if (answer != firstButtonAnswer) return;
     }
-    for (const QString& filePath : filePaths)
-        if (fileAttributeExtension_::checkFileExist(filePath) != 0) openWithApplication(appPath, filePath);
+    // What stops one file stops the rest the same way: one alert says so.
+    for (const QString& filePath : filePaths) {
+        if (fileAttributeExtension_::checkFileExist(filePath) == 0) continue;
+        if (!openWithApplication(appPath, filePath)) {
+            reportNotOpened(alerts, sender, appPath, filePath);
+            return;
+        }
+    }
 }
 
 }  // namespace cinebrook::helperExtension_

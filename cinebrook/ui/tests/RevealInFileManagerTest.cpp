@@ -2,6 +2,7 @@
 #include "EventLoopWait.h"
 #include "HelperExtension.h"
 #include "MainInterface.h"
+#include "NoDesktopOpener.h"
 #include "PeerProcess.h"
 #include "ProgramSearch.h"
 #include "RecordKeys.h"
@@ -142,6 +143,21 @@ TEST_F(RevealTest, ShowThumbnailRevealsThePreviewedItemsThumbnailFile) {
 
     interface.filelistArrayController().setSelectedObjects({});
     EXPECT_FALSE(command->isEnabled());
+}
+
+// No file manager answers and nothing opens the folder instead: the user is told, once the bus
+// has answered, rather than left waiting for a window that never comes.
+TEST_F(RevealTest, WithoutAFileManagerOrAFolderOpenerAnAlertSaysSo) {
+    const std::filesystem::path file = scratch_.path() / "clip.mov";
+    std::ofstream(file) << "movie";
+    const NoDesktopOpener noOpener;
+    ScriptedAlertPresenter alerts({firstButtonAnswer});
+    helper::showFileInFinder(alerts, &sender, text(file));
+    ASSERT_TRUE(spinUntil([&] { return !alerts.shown().empty(); }));
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].messageText, QStringLiteral("File manager is not found."));
+    EXPECT_EQ(alerts.shown()[0].informativeText, QStringLiteral("Can not show \"%1\"").arg(text(file)));
+    EXPECT_EQ(alerts.shown()[0].buttonTitles, QStringList{QStringLiteral("Cancel")});
 }
 
 }  // namespace
