@@ -35,9 +35,7 @@ ThumbsSettingWindow::ThumbsSettingWindow(QWidget* parent)
     // Item data: the stored preference value.
     frameTypePopup_->addItem(tr("Poster Frame"), 0);
     frameTypePopup_->addItem(tr("Frame at Time"), ButtonThumbsFrameSec::frameTypeAtTime);
-    frameSecPopup_->addItem(tr("5 seconds"), 1);
-    frameSecPopup_->addItem(tr("10 seconds"), 2);
-    frameSecPopup_->addItem(tr("30 seconds"), 3);
+    for (const prefs::ThumbsFrameTime& time : prefs::thumbsFrameTimes()) frameSecPopup_->addItem(tr(time.title), time.choice);
     bindToPreference(frameTypePopup_, ButtonThumbsFrameSec::frameTypeKey, frameTypeObserver_);
     bindToPreference(frameSecPopup_, frameSecNoKey, frameSecNoObserver_);
 
