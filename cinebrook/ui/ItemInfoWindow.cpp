@@ -1,6 +1,7 @@
 #include "ItemInfoWindow.h"
 
 #include "PopUpButtonLabelColor.h"
+#include "WindowCloseKeys.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -101,6 +102,7 @@ ItemInfoWindow::ItemInfoWindow(QWidget* parent)
     column->addLayout(reveal);
     column->addLayout(steps);
     resize(420, 480);
+    WindowCloseKeys::install(*this);
 }
 
 void ItemInfoWindow::closeEvent(QCloseEvent* event) {

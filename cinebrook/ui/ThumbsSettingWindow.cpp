@@ -2,6 +2,7 @@
 
 #include "ButtonThumbsFrameSec.h"
 #include "UserDefaultsExtension.h"
+#include "WindowCloseKeys.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -52,6 +53,7 @@ ThumbsSettingWindow::ThumbsSettingWindow(QWidget* parent)
     column->addLayout(buttons);
     // Only the origin is kept between runs: the window always opens at its own compact size.
     resize(360, sizeHint().height());
+    WindowCloseKeys::install(*this);
 }
 
 ThumbsSettingWindow::~ThumbsSettingWindow() = default;
