@@ -34,23 +34,36 @@ bool openEnclosingFolder(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolutePath(path)).absolutePath()));
 }
 
+// What is left when no file manager shows the file: its folder opened, or an alert that nothing
+// can show it.
+void showEnclosingFolderOrSaySo(AlertPresenter& alerts, const void* sender, const QString& path) {
+    if (!openEnclosingFolder(path)) dialogExtension_::displayMessageAlertFileManagerIsNotFound(alerts, sender, path);
+}
+
 // The reply comes after this call returns: the alert, when one is due then, needs the presenter
-// to be there still.
+// to be there still. Without a session bus no reply would ever come.
 void askFileManagerToShow(AlertPresenter& alerts, const void* sender, const QString& path) {
+    const QDBusConnection bus = SessionBusLink::current();
+    if (!bus.isConnected()) {
+        platform::logMessage("No session bus (%s); opening the folder instead", bus.lastError().message().toUtf8().constData());
+        showEnclosingFolderOrSaySo(alerts, sender, path);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{fileUri(path)} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(SessionBusLink::current().asyncCall(call));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
                      [path, sender, presenter = alerts.lifetime()](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();
                          if (!finished->isError()) return;
                          platform::logMessage("No file manager shows files (%s); opening the folder instead",
                                               finished->error().message().toUtf8().constData());
-                         if (openEnclosingFolder(path)) return;
                          if (const std::shared_ptr<AlertPresenter> alerts = presenter.lock())
-                             dialogExtension_::displayMessageAlertFileManagerIsNotFound(*alerts, sender, path);
+                             showEnclosingFolderOrSaySo(*alerts, sender, path);
+                         else
+                             openEnclosingFolder(path);
                      });
 }
 

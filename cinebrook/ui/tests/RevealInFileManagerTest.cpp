@@ -43,6 +43,24 @@ TEST(HelperExtension, RevealingAMissingFileSaysSo) {
     EXPECT_EQ(alerts.shown()[0].informativeText, QStringLiteral("Check file \"%1\"").arg(missing));
 }
 
+// Without a session bus no answer would ever come: the folder is opened at once, or, with nothing
+// that opens folders either, an alert says so at once.
+TEST(HelperExtension, WithoutASessionBusAnAlertSaysSoAtOnce) {
+    platform::testpeers::ScratchFolder scratch;
+    const QString file = text(scratch.path() / "clip.mov");
+    std::ofstream(scratch.path() / "clip.mov") << "movie";
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString("unix:path=" + (scratch.path() / "no-bus").string()));
+    const NoDesktopOpener noOpener;
+    ScriptedAlertPresenter alerts({firstButtonAnswer});
+    helper::showFileInFinder(alerts, &sender, file);
+    if (address.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].messageText, QStringLiteral("File manager is not found."));
+    EXPECT_EQ(alerts.shown()[0].informativeText, QStringLiteral("Can not show \"%1\"").arg(file));
+}
+
 // A session bus of the test's own, which starts no services of the machine's (a real file
 // manager among them): what answers on it is what the case puts there.
 class RevealTest : public ::testing::Test {
