@@ -19,6 +19,8 @@ int cancelOnlyAlert(AlertPresenter& alerts, const void* sender, const QString& m
 }
 
 QString checkFileText(const QString& path) { return QStringLiteral("Check file \"%1\"").arg(path); }
+QString canNotShowText(const QString& path) { return QStringLiteral("Can not show \"%1\"").arg(path); }
+QString canNotOpenText(const QString& path) { return QStringLiteral("Can not open \"%1\"").arg(path); }
 
 }  // namespace
 
@@ -45,6 +47,18 @@ int displayMessageAlertAppIsNotFound(AlertPresenter& alerts, const void* sender,
 
 int displayMessageAlertOpenMovie(AlertPresenter& alerts, const void* sender, const QString& text) {
     return cancelOnlyAlert(alerts, sender, QStringLiteral("Can not open movie."), text);
+}
+
+int displayMessageAlertFileManagerIsNotFound(AlertPresenter& alerts, const void* sender, const QString& path) {
+    return cancelOnlyAlert(alerts, sender, QStringLiteral("File manager is not found."), canNotShowText(path));
+}
+
+int displayMessageAlertDefaultAppIsNotFound(AlertPresenter& alerts, const void* sender, const QString& path) {
+    return cancelOnlyAlert(alerts, sender, QStringLiteral("Default app is not found."), canNotOpenText(path));
+}
+
+int displayMessageAlertAppCanNotStart(AlertPresenter& alerts, const void* sender, const QString& appPath) {
+    return cancelOnlyAlert(alerts, sender, QStringLiteral("Can not start app."), checkFileText(appPath));
 }
 
 void postDialogOpenedNotification(const void* sender) {

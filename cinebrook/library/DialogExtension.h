@@ -25,6 +25,11 @@ int displayMessageWithIcon(AlertPresenter& alerts, const void* sender, const QSt
 int displayMessageAlertFileIsNotFound(AlertPresenter& alerts, const void* sender, const QString& path);
 int displayMessageAlertAppIsNotFound(AlertPresenter& alerts, const void* sender, const QString& path);
 int displayMessageAlertOpenMovie(AlertPresenter& alerts, const void* sender, const QString& text);
+// The desktop offers nothing that shows the file at the path, nor opens the file with its own
+// application; an application (a program or a desktop entry) could not be started.
+int displayMessageAlertFileManagerIsNotFound(AlertPresenter& alerts, const void* sender, const QString& path);
+int displayMessageAlertDefaultAppIsNotFound(AlertPresenter& alerts, const void* sender, const QString& path);
+int displayMessageAlertAppCanNotStart(AlertPresenter& alerts, const void* sender, const QString& appPath);
 
 void postDialogOpenedNotification(const void* sender);
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -92,13 +93,17 @@ float defaultSkipInterval() {
     }
 }
 
+const std::vector<ThumbsFrameTime>& thumbsFrameTimes() {
+    static const std::vector<ThumbsFrameTime> times{{0, "1 s", 1.0f}, {1, "5 s", 5.0f}, {2, "10 s", 10.0f}, {3, "30 s", 30.0f}};
+    return times;
+}
+
+// A stored number that is no choice takes the first time.
 float defaultThumbsFrameSec() {
-    switch (defaultIntValue(QStringLiteral("optThumbsFrameSecNo"))) {
-    case 1: return 5.0f;
-    case 2: return 10.0f;
-    case 3: return 30.0f;
-    default: return 1.0f;
-    }
+    const int choice = defaultIntValue(QStringLiteral("optThumbsFrameSecNo"));
+    const std::vector<ThumbsFrameTime>& times = thumbsFrameTimes();
+    const auto chosen = std::find_if(times.begin(), times.end(), [choice](const ThumbsFrameTime& time) { return time.choice == choice; });
+    return chosen == times.end() ? times.front().seconds : chosen->seconds;
 }
 
 QSize defaultThumbsSize() {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace platform {
 class Defaults;
@@ -40,6 +41,14 @@ int defaultMaxResults();              // "optMaxResultsType" 1..4 -> 10, 30, 50,
 float defaultMainMatrixCellSize();    // s * s + 100 for s = "optMainMatrixCellScale"
 float defaultSkipInterval();          // "optSkipIntervalNo" 0, 2, 3, 4, 5 -> 1, 10, 15, 30, 60; else 5
 float defaultThumbsFrameSec();        // "optThumbsFrameSecNo" 1, 2, 3 -> 5, 10, 30; else 1
+// The times a new thumbnail may be taken at, as every chooser of "optThumbsFrameSecNo" lists
+// them: the stored choice, its title and its seconds.
+struct ThumbsFrameTime {
+    int choice;
+    const char* title;
+    float seconds;
+};
+const std::vector<ThumbsFrameTime>& thumbsFrameTimes();
 QSize defaultThumbsSize();            // "optThumbsSize" 0 -> 100, 2 -> 200, else 150 (square)
 QSize defaultChapterSize();           // 100 x 100
 int defaultPlayRepeat();

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -25,7 +26,6 @@ ApplistTableView::ApplistTableView(ViewApplist& viewApplist, ArrayController& ap
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     setDragEnabled(true);
     setAcceptDrops(true);
-    setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setShowGrid(false);
     verticalHeader()->hide();
@@ -87,27 +87,67 @@ void ApplistTableView::startDrag(Qt::DropActions) {
     drag->exec(Qt::MoveAction);
 }
 
+// The view's own handling would ask the model, which knows nothing of this payload, and refuse.
 void ApplistTableView::dragEnterEvent(QDragEnterEvent* event) {
-    if (validateDrop(event->mimeData(), event->source(), false)) QTableView::dragEnterEvent(event);
-    else event->ignore();
+    if (!validateDrop(event->mimeData(), event->source(), false)) {
+        event->ignore();
+        return;
+    }
+    setState(DraggingState);
+    event->acceptProposedAction();
 }
 
 void ApplistTableView::dragMoveEvent(QDragMoveEvent* event) {
-    QTableView::dragMoveEvent(event);
     bool onRow = false;
-    dropRow(event, onRow);
-    if (validateDrop(event->mimeData(), event->source(), onRow)) event->acceptProposedAction();
-    else event->ignore();
+    const int row = dropRow(event, onRow);
+    if (validateDrop(event->mimeData(), event->source(), onRow)) {
+        showDropLine(row);
+        event->acceptProposedAction();
+    } else {
+        showDropLine(noDropLine);
+        event->ignore();
+    }
+    const QRect inner = viewport()->rect().adjusted(0, autoScrollMargin(), 0, -autoScrollMargin());
+    if (!inner.contains(event->position().toPoint())) startAutoScroll();
 }
+
+void ApplistTableView::dragLeaveEvent(QDragLeaveEvent*) { endDrag(); }
 
 void ApplistTableView::dropEvent(QDropEvent* event) {
     bool onRow = false;
     const int row = dropRow(event, onRow);
     if (acceptDrop(event->mimeData(), event->source(), row, onRow)) event->acceptProposedAction();
     else event->ignore();
+    endDrag();
+}
+
+void ApplistTableView::endDrag() {
     stopAutoScroll();
     setState(NoState);
+    showDropLine(noDropLine);
+}
+
+void ApplistTableView::showDropLine(int row) {
+    if (row == dropLineRow_) return;
+    dropLineRow_ = row;
     viewport()->update();
+}
+
+// The top edge of the row the drop goes before; below the last row for a drop at the end.
+int ApplistTableView::dropLineY() const {
+    const int rows = model_->rowCount();
+    if (rows == 0) return 0;
+    if (dropLineRow_ < rows) return rowViewportPosition(dropLineRow_);
+    return rowViewportPosition(rows - 1) + rowHeight(rows - 1);
+}
+
+void ApplistTableView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (dropLineRow_ == noDropLine) return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    const int y = dropLineY();
+    painter.drawLine(0, y, viewport()->width(), y);
 }
 
 // The row the drop goes before; onRow when it is onto a row rather than between two.

@@ -42,6 +42,13 @@ struct Setting {
 
 const QString themeKey = QStringLiteral("optWindowThemeNo");
 
+// The thumbnail settings window lists the same times.
+std::vector<Choice> thumbsFrameTimeChoices() {
+    std::vector<Choice> choices;
+    for (const prefs::ThumbsFrameTime& time : prefs::thumbsFrameTimes()) choices.push_back({time.title, time.choice});
+    return choices;
+}
+
 // The groups side by side in two columns keep the page low enough for a 1024 x 768 screen with
 // a panel (one column of all four is taller than 768 px); the groups that are not listed go
 // to the right-hand column.
@@ -62,8 +69,7 @@ const std::vector<Setting>& settings() {
         {"Import", "optImportCopyProtectedVideo", "Import copy-protected videos", Kind::Check},
         {"Import", "optThumbsSize", "Thumbnail size:", Kind::Choice, {{"Small", 0}, {"Medium", 1}, {"Large", 2}}},
         {"Import", "optThumbsFrameType", "Thumbnail frame:", Kind::Choice, {{"Poster frame", 0}, {"Frame at a time", 1}}},
-        {"Import", "optThumbsFrameSecNo", "Time of the thumbnail frame:", Kind::Choice,
-         {{"1 s", 0}, {"5 s", 1}, {"10 s", 2}, {"30 s", 3}}},
+        {"Import", "optThumbsFrameSecNo", "Time of the thumbnail frame:", Kind::Choice, thumbsFrameTimeChoices()},
         {"Playback", "optPlayRepeat", "Repeat:", Kind::Choice, {{"Off", 0}, {"All", 1}, {"One", 2}}},
         {"Playback", "optPlayInterval", "Pause before repeating (s):", Kind::Decimal, {}, 0, 60, 0.5},
         {"Playback", "optSkipIntervalNo", "Skip step:", Kind::Choice,

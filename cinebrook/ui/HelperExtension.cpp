@@ -1,10 +1,12 @@
 #include "HelperExtension.h"
 
 #include "Alert.h"
+#include "AlertPresenter.h"
 #include "DesktopEntryCommand.h"
 #include "DialogExtension.h"
 #include "FileAttributeExtension.h"
 #include "Log.h"
+#include "SessionBusLink.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,6 +16,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+
+#include <memory>
 
 namespace cinebrook::helperExtension_ {
 
@@ -25,45 +29,66 @@ QString absolutePath(const QString& path) { return QFileInfo(path).absoluteFileP
 
 QString fileUri(const QString& path) { return QUrl::fromLocalFile(absolutePath(path)).toString(QUrl::FullyEncoded); }
 
-void openEnclosingFolder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolutePath(path)).absolutePath()));
+// False when the desktop has nothing that opens folders.
+bool openEnclosingFolder(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolutePath(path)).absolutePath()));
 }
 
-void askFileManagerToShow(const QString& path) {
+// What is left when no file manager shows the file: its folder opened, or an alert that nothing
+// can show it.
+void showEnclosingFolderOrSaySo(AlertPresenter& alerts, const void* sender, const QString& path) {
+    if (!openEnclosingFolder(path)) dialogExtension_::displayMessageAlertFileManagerIsNotFound(alerts, sender, path);
+}
+
+// The reply comes after this call returns: the alert, when one is due then, needs the presenter
+// to be there still. Without a session bus no reply would ever come.
+void askFileManagerToShow(AlertPresenter& alerts, const void* sender, const QString& path) {
+    const QDBusConnection bus = SessionBusLink::current();
+    if (!bus.isConnected()) {
+        platform::logMessage("No session bus (%s); opening the folder instead", bus.lastError().message().toUtf8().constData());
+        showEnclosingFolderOrSaySo(alerts, sender, path);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{fileUri(path)} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) {
-            platform::logMessage("No file manager shows files (%s); opening the folder instead",
-                                 finished->error().message().toUtf8().constData());
-            openEnclosingFolder(path);
-        }
-        finished->deleteLater();
-    });
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [path, sender, presenter = alerts.lifetime()](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (!finished->isError()) return;
+                         platform::logMessage("No file manager shows files (%s); opening the folder instead",
+                                              finished->error().message().toUtf8().constData());
+                         if (const std::shared_ptr<AlertPresenter> alerts = presenter.lock())
+                             showEnclosingFolderOrSaySo(*alerts, sender, path);
+                         else
+                             openEnclosingFolder(path);
+                     });
 }
 
-void startDetached(const QString& program, const QStringList& arguments) {
-    if (!QProcess::startDetached(program, arguments))
-        platform::logMessage("Could not start %s", program.toUtf8().constData());
+bool startDetached(const QString& program, const QStringList& arguments) {
+    if (QProcess::startDetached(program, arguments)) return true;
+    platform::logMessage("Could not start %s", program.toUtf8().constData());
+    return false;
 }
 
-void openWithApplication(const QString& appPath, const QString& filePath) {
+// False when nothing took the file: no application opens it, or the given one did not start.
+bool openWithApplication(const QString& appPath, const QString& filePath) {
     const QString file = absolutePath(filePath);
-    if (appPath.isEmpty()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-        return;
-    }
+    if (appPath.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (appPath.endsWith(QLatin1String(".desktop"))) {
         if (const std::optional<DesktopEntryCommand> command = DesktopEntryCommand::fromFile(appPath))
-            startDetached(command->program(), command->argumentsFor(file));
-        else
-            platform::logMessage("No command in %s", appPath.toUtf8().constData());
-        return;
+            return startDetached(command->program(), command->argumentsFor(file));
+        platform::logMessage("No command in %s", appPath.toUtf8().constData());
+        return false;
     }
-    startDetached(absolutePath(appPath), {file});
+    return startDetached(absolutePath(appPath), {file});
+}
+
+void reportNotOpened(AlertPresenter& alerts, const void* sender, const QString& appPath, const QString& filePath) {
+    if (appPath.isEmpty()) dialogExtension_::displayMessageAlertDefaultAppIsNotFound(alerts, sender, filePath);
+    else dialogExtension_::displayMessageAlertAppCanNotStart(alerts, sender, appPath);
 }
 
 }  // namespace
@@ -73,7 +98,7 @@ void showFileInFinder(AlertPresenter& alerts, const void* sender, const QString&
         dialogExtension_::displayMessageAlertFileIsNotFound(alerts, sender, path);
         return;
     }
-    askFileManagerToShow(path);
+    askFileManagerToShow(alerts, sender, path);
 }
 
 void openFileWithApp(AlertPresenter& alerts, const void* sender, const QString& appPath, const QStringList& filePaths) {
@@ -87,8 +112,14 @@ void openFileWithApp(AlertPresenter& alerts, const void* sender, const QString& 
             QStringLiteral("Continue open?"), QStringLiteral("Open,Cancel"));
         if (answer != firstButtonAnswer) return;
     }
-    for (const QString& filePath : filePaths)
-        if (fileAttributeExtension_::checkFileExist(filePath) != 0) openWithApplication(appPath, filePath);
+    // What stops one file stops the rest the same way: one alert says so.
+    for (const QString& filePath : filePaths) {
+        if (fileAttributeExtension_::checkFileExist(filePath) == 0) continue;
+        if (!openWithApplication(appPath, filePath)) {
+            reportNotOpened(alerts, sender, appPath, filePath);
+            return;
+        }
+    }
 }
 
 }  // namespace cinebrook::helperExtension_

@@ -1,6 +1,7 @@
 #include "ItemInfoWindow.h"
 
 #include "PopUpButtonLabelColor.h"
+#include "WindowCloseKeys.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -43,13 +44,13 @@ ItemInfoWindow::ItemInfoWindow(QWidget* parent)
       txtInfoLabelColor_(named(new QLabel, "txtInfoLabelColor")),
       txtFileInfo_(named(new QPlainTextEdit, "txtFileInfo")),
       pbtnLabelColor_(named(new PopUpButtonLabelColor, "pbtnLabelColor")),
-      btnNext_(taggedButton(tr("Next"), "btnNext", 1)),
-      btnPrev_(taggedButton(tr("Previous"), "btnPrev", 0)),
-      btnPathSelect_(named(new QPushButton(tr("Choose…")), "btnPathSelect")),
-      btnUpdate_(named(new QPushButton(tr("Update")), "btnUpdate")),
-      btnCreateImage_(named(new QPushButton(tr("New Thumbnail…")), "btnCreateImage")),
-      btnSearchImage_(named(new QPushButton(tr("Show Thumbnail")), "btnSearchImage")),
-      btnSearchItem_(named(new QPushButton(tr("Show File")), "btnSearchItem")) {
+      btnNext_(taggedButton(tr("&Next"), "btnNext", 1)),
+      btnPrev_(taggedButton(tr("&Previous"), "btnPrev", 0)),
+      btnPathSelect_(named(new QPushButton(tr("&Choose…")), "btnPathSelect")),
+      btnUpdate_(named(new QPushButton(tr("&Update")), "btnUpdate")),
+      btnCreateImage_(named(new QPushButton(tr("New &Thumbnail…")), "btnCreateImage")),
+      btnSearchImage_(named(new QPushButton(tr("Show Thum&bnail")), "btnSearchImage")),
+      btnSearchItem_(named(new QPushButton(tr("Show &File")), "btnSearchItem")) {
     setObjectName(QStringLiteral("infoWindow"));
     setWindowTitle(tr("Information"));
     imagePreview_->setFixedSize(previewSize);
@@ -101,6 +102,7 @@ ItemInfoWindow::ItemInfoWindow(QWidget* parent)
     column->addLayout(reveal);
     column->addLayout(steps);
     resize(420, 480);
+    WindowCloseKeys::install(*this);
 }
 
 void ItemInfoWindow::closeEvent(QCloseEvent* event) {

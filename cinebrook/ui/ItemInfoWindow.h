@@ -12,7 +12,8 @@ namespace cinebrook {
 class PopUpButtonLabelColor;
 
 // The information panel: an ordinary window holding the outlets its controller ViewItemInfo
-// fills and reads. Next and previous carry the tags 1 and 0 (property "tag").
+// fills and reads. Next and previous carry the tags 1 and 0 (property "tag"). Each button is
+// also pressed with Alt and its underlined letter.
 class ItemInfoWindow : public QWidget {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "ButtonThumbsFrameSec.h"
 #include "UserDefaultsExtension.h"
+#include "WindowCloseKeys.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -35,9 +36,7 @@ ThumbsSettingWindow::ThumbsSettingWindow(QWidget* parent)
     // Item data: the stored preference value.
     frameTypePopup_->addItem(tr("Poster Frame"), 0);
     frameTypePopup_->addItem(tr("Frame at Time"), ButtonThumbsFrameSec::frameTypeAtTime);
-    frameSecPopup_->addItem(tr("5 seconds"), 1);
-    frameSecPopup_->addItem(tr("10 seconds"), 2);
-    frameSecPopup_->addItem(tr("30 seconds"), 3);
+    for (const prefs::ThumbsFrameTime& time : prefs::thumbsFrameTimes()) frameSecPopup_->addItem(tr(time.title), time.choice);
     bindToPreference(frameTypePopup_, ButtonThumbsFrameSec::frameTypeKey, frameTypeObserver_);
     bindToPreference(frameSecPopup_, frameSecNoKey, frameSecNoObserver_);
 
@@ -54,6 +53,7 @@ ThumbsSettingWindow::ThumbsSettingWindow(QWidget* parent)
     column->addLayout(buttons);
     // Only the origin is kept between runs: the window always opens at its own compact size.
     resize(360, sizeHint().height());
+    WindowCloseKeys::install(*this);
 }
 
 ThumbsSettingWindow::~ThumbsSettingWindow() = default;

@@ -3,6 +3,7 @@
 #include "PolishedWindow.h"
 #include "UserDefaultsExtension.h"
 #include "UserDefaultsWindowState.h"
+#include "WindowCloseKeys.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -37,6 +38,7 @@ void ViewLog::buildWindow() {
     column->addWidget(txtLogString_);
     window.resize(520, 360);
     polishedWindow_ = new PolishedWindow(&window);
+    WindowCloseKeys::install(window);
 }
 
 void ViewLog::presentLog(const QString& title, const QString& logString) {

@@ -3,6 +3,7 @@
 #include "GeneralPreferencesPage.h"
 #include "PolishedWindow.h"
 #include "UserDefaultsWindowState.h"
+#include "WindowCloseKeys.h"
 
 #include <QEvent>
 #include <QTabWidget>
@@ -83,6 +84,7 @@ void ViewPrefs::buildPrefsWindow(QWidget* applistPageWidget) {
     auto* column = new QVBoxLayout(prefsWindow_.get());
     column->addWidget(tabViewPrefs_);
     prefsWindow_->resize(prefsWindow_->sizeHint());
+    WindowCloseKeys::install(*prefsWindow_);
 }
 
 void ViewPrefs::buildHelpWindow() {
@@ -96,6 +98,7 @@ void ViewPrefs::buildHelpWindow() {
     auto* column = new QVBoxLayout(helpWindow_.get());
     column->addWidget(helpText_);
     helpWindow_->resize(520, 560);
+    WindowCloseKeys::install(*helpWindow_);
 }
 
 void ViewPrefs::bringToFront(QWidget& window) {

@@ -3,6 +3,7 @@
 // and every picture the program names present. One table per kind: a new object is one new row.
 #include "BundleImage.h"
 #include "ChapterWindow.h"
+#include "ControlSlider.h"
 #include "ControllerWindow.h"
 #include "GalleryWindow.h"
 #include "ImageBindController.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include <functional>
 #include <map>
@@ -113,7 +115,8 @@ TEST_F(InterfaceTest, EveryControllerAndWindowExistsOnce) {
 TEST_F(InterfaceTest, EveryCommandIsInBothMenuBarsWithItsTag) {
     const struct {
         const char* path;
-        int tag;  // -1: the command has none
+        int tag;  // as the interface gives it (previous 0, next 1; mute 0, louder 1, softer 2; half,
+                  // actual, double, triple size 0 to 3); -1: the command has none
         const char* shortcut;
     } commands[] = {
         {"File/Save", -1, "Ctrl+S"},
@@ -135,16 +138,16 @@ TEST_F(InterfaceTest, EveryCommandIsInBothMenuBarsWithItsTag) {
         {"Item/Label/Gray", -1, ""},
         {"Movie/Play", 0, ""},
         {"Movie/Stop", 0, ""},
-        {"Movie/Previous", ViewPlayer::previousItem, "Ctrl+Left"},
-        {"Movie/Next", ViewPlayer::nextItem, "Ctrl+Right"},
-        {"Movie/Louder", ViewPlayer::volumeUp, ""},
-        {"Movie/Softer", ViewPlayer::volumeDown, ""},
-        {"Movie/Mute", ViewPlayer::volumeMute, ""},
+        {"Movie/Previous", 0, "Ctrl+Left"},
+        {"Movie/Next", 1, "Ctrl+Right"},
+        {"Movie/Louder", 1, ""},
+        {"Movie/Softer", 2, ""},
+        {"Movie/Mute", 0, ""},
         {"Movie/Thumbnail from Current Frame", 0, ""},
-        {"Window/Half Size", ViewPlayer::halfSize, "Ctrl+0"},
-        {"Window/Actual Size", ViewPlayer::naturalSize, "Ctrl+1"},
-        {"Window/Double Size", ViewPlayer::doubleSize, "Ctrl+2"},
-        {"Window/Triple Size", ViewPlayer::tripleSize, "Ctrl+3"},
+        {"Window/Half Size", 0, "Ctrl+0"},
+        {"Window/Actual Size", 1, "Ctrl+1"},
+        {"Window/Double Size", 2, "Ctrl+2"},
+        {"Window/Triple Size", 3, "Ctrl+3"},
         {"Window/Full Screen", 0, "Ctrl+F"},
         {"Window/Full Screen Bar", 0, "Ctrl+Shift+F"},
         {"Window/Player Window", 0, ""},
@@ -176,6 +179,37 @@ TEST_F(InterfaceTest, EveryCommandIsInBothMenuBarsWithItsTag) {
     EXPECT_EQ(mainInterface().mainWindow().menuBar()->actions(), playerWindow().menuBar()->actions());
     for (QAction* menu : mainInterface().mainWindow().menuBar()->actions()) EXPECT_TRUE(menu->text().contains(QLatin1Char('&'))) << menu->text().toStdString();
     EXPECT_EQ(mainInterface().mainWindow().menuBar()->actions().last()->menu(), mainInterface().helpMenu());
+}
+
+// The controls whose action reads the sender's tag carry the number the interface gives them.
+TEST_F(InterfaceTest, EveryTaggedControlCarriesItsTag) {
+    MainInterface& main = mainInterface();
+    const ViewPlayer::Controls& bar = player().controls();
+    const ViewPlayController::Controls& panel = player().viewPlayController().controls();
+    const struct {
+        const char* name;
+        const QWidget* control;
+        int tag;
+    } controls[] = {
+        {"page previous", main.mainWindow().btnPagePrev(), 0},
+        {"page next", main.mainWindow().btnPageNext(), 1},
+        {"information previous", main.infoWindow().btnPrev(), 0},
+        {"information next", main.infoWindow().btnNext(), 1},
+        {"player previous", bar.btnPrev, 0},
+        {"player next", bar.btnNext, 1},
+        {"panel previous", panel.btnPrev, 0},
+        {"panel next", panel.btnNext, 1},
+        {"panel skip back", panel.btnSeekPrev, 0},
+        {"panel skip forward", panel.btnSeekNext, 1},
+        {"panel to the start", panel.btnSeekStart, 0},
+        {"panel to the end", panel.btnSeekEnd, 1},
+        {"panel seek slider", panel.sliderSeekTime, 0},
+        {"panel volume slider", panel.sliderPlayVolume, 1},
+    };
+    for (const auto& control : controls) {
+        ASSERT_NE(control.control, nullptr) << control.name;
+        EXPECT_EQ(control.control->property("tag"), QVariant(control.tag)) << control.name;
+    }
 }
 
 // Enabled states follow the state queries: with nothing selected the item commands wait, and a

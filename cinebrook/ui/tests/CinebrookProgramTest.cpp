@@ -5,6 +5,7 @@
 #include "ScreenGrab.h"
 #include "ScratchFolder.h"
 #include "WindowCloseRequest.h"
+#include "WindowLook.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <tuple>
 
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -124,6 +126,14 @@ protected:
     std::string frameText(const std::string& window, PeerProcess& program);
     // A string the preferences file holds under the key; "" when it holds none.
     std::string savedPreference(const std::string& key) const;
+    // The window's place on the screen; empty when xdotool cannot tell.
+    ScreenRect windowRect(const std::string& window, PeerProcess& program);
+    // Waits for the screen to show the window as it must look; "" once it does, else what was
+    // missing at the end. The last screen seen is kept in the scratch folder.
+    std::string waitForLook(const std::string& window, const WindowLook& look, PeerProcess& program);
+    // The program's window that a click at (x, y) of the target window opens; "" when none
+    // shows. A click sent while a loaded program is busy may be lost, so it is sent again.
+    std::string opensByClicking(const std::string& target, int x, int y, PeerProcess& program);
 
     ScratchFolder scratch_;
     std::unique_ptr<XvfbServer> xvfb_;
@@ -236,6 +246,44 @@ std::string CinebrookProgramTest::savedPreference(const std::string& key) const 
     const std::size_t end = plist.find("</string>", start);
     if (start == std::string::npos || end == std::string::npos) return {};
     return plist.substr(start + 8, end - start - 8);
+}
+
+ScreenRect CinebrookProgramTest::windowRect(const std::string& window, PeerProcess& program) {
+    const CommandResult geometry = xdotool({"getwindowgeometry", "--shell", window}, program);
+    const auto number = [&](const std::string& name) {
+        const std::size_t at = geometry.output.find("\n" + name + "=");
+        return at == std::string::npos ? 0 : std::stoi(geometry.output.substr(at + name.size() + 2));
+    };
+    if (geometry.exitStatus != 0) return {};
+    return {number("X"), number("Y"), number("WIDTH"), number("HEIGHT")};
+}
+
+std::string CinebrookProgramTest::waitForLook(const std::string& window, const WindowLook& look, PeerProcess& program) {
+    std::string missing = "no screen";
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+        const ScreenRect rect = windowRect(window, program);
+        if (const std::optional<ScreenPixels> screen = grabScreen(xvfb_->displayName())) {
+            missing = missingFromLook(*screen, rect, look);
+            screen->savePpm(scratch_.path() / (std::string(look.name) + ".ppm"));
+            if (missing.empty()) return missing;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    return missing;
+}
+
+std::string CinebrookProgramTest::opensByClicking(const std::string& target, int x, int y, PeerProcess& program) {
+    const std::set<std::string> before = visibleWindowIds(program);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (xdotool({"mousemove", "--window", target, std::to_string(x), std::to_string(y), "click", "1"}, program).exitStatus != 0)
+            return {};
+        for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
+            for (const std::string& shown : visibleWindowIds(program))
+                if (!before.count(shown)) return shown;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    return {};
 }
 
 bool exitsWithin(PeerProcess& program, std::chrono::milliseconds limit) {
@@ -447,6 +495,24 @@ INSTANTIATE_TEST_SUITE_P(Ways, CinebrookFullScreenQuitTest,
                          ::testing::Values(QuitCase{"QuitCommand", false}, QuitCase{"TermSignal", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using Ink = WindowLook::Ink;
+
+// The windows as a user sees them: the panel with the item's thumbnail, its fields and buttons;
+// the settings with their caption, popups and buttons; the floating windows' light title and
+// controls on their dark ground.
+const WindowLook informationLook{"information panel", false,
+                                 {{"thumbnail", 0, 0, 0.45, 0.3, Ink::picture, 3000},
+                                  {"title and path fields", 0, 0.28, 1, 0.2, Ink::onGround, 150},
+                                  {"buttons", 0, 0.85, 1, 0.15, Ink::onGround, 150}}};
+const WindowLook thumbnailSettingsLook{"thumbnail settings", false,
+                                       {{"caption and popups", 0, 0, 1, 0.7, Ink::onGround, 100},
+                                        {"buttons", 0, 0.7, 1, 0.3, Ink::onGround, 40}}};
+const WindowLook controllerLook{"controller panel", true,
+                                {{"title and close button", 0, 0, 1, 0.3, Ink::onGround, 40},
+                                 {"buttons and sliders", 0, 0.65, 1, 0.35, Ink::onGround, 200}}};
+const WindowLook chapterLook{"chapter window", true,
+                             {{"title", 0, 0, 1, 0.08, Ink::onGround, 40}, {"buttons", 0, 0.92, 1, 0.08, Ink::onGround, 25}}};
+
 TEST_F(CinebrookProgramTest, EveryWindowOpensThroughItsCommand) {
     auto program = startProgram();
     const std::string window = waitForWindow("^Cinebrook$", *program);
@@ -475,8 +541,47 @@ TEST_F(CinebrookProgramTest, EveryWindowOpensThroughItsCommand) {
     const std::string log = openImportLog(window, *program);
     ASSERT_FALSE(log.empty()) << program->logText();
     EXPECT_TRUE(requestWindowClose(xvfb_->displayName(), log));
+
+    // Item > Information... on the imported item (the menu's last command but one), then its New
+    // Thumbnail button (Alt+T) opens the thumbnail settings; each shows what it must, and the
+    // keys close them again.
+    std::string info, settings;
+    for (int attempt = 0; attempt < 4 && info.empty(); ++attempt)
+        if (xdotool({"mousemove", "--window", window, "360", "100", "click", "1", "key", "alt+i", "Up", "Up", "Return"}, *program)
+                .exitStatus == 0)
+            info = waitForWindow("^Information$", *program, 15s);
+    ASSERT_FALSE(info.empty()) << program->logText();
+    EXPECT_EQ(waitForLook(info, informationLook, *program), "");
+    // Keys to a window, the pointer on its top left corner (the panel's thumbnail, the settings'
+    // caption); a click there gives it the keyboard when another window had it.
+    const auto keysTo = [&](const std::string& target, const char* key) {
+        return xdotool({"mousemove", "--window", target, "20", "20", "click", "1", "key", key}, *program).exitStatus == 0;
+    };
+    for (int attempt = 0; attempt < 4 && settings.empty(); ++attempt)
+        if (keysTo(info, "alt+t")) settings = waitForWindow("^New Thumbnails$", *program, 15s);
+    ASSERT_FALSE(settings.empty()) << program->logText();
+    EXPECT_EQ(waitForLook(settings, thumbnailSettingsLook, *program), "");
+    for (const auto& [shown, title, key] : {std::tuple{settings, "^New Thumbnails$", "Escape"}, std::tuple{info, "^Information$", "ctrl+w"}}) {
+        for (int attempt = 0; attempt < 4 && windowShown(title, *program); ++attempt) {
+            keysTo(shown, key);
+            for (auto deadline = std::chrono::steady_clock::now() + 15s;
+                 windowShown(title, *program) && std::chrono::steady_clock::now() < deadline;)
+                std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_FALSE(windowShown(title, *program)) << title << " closes on " << key;
+    }
+
     const std::string player = openPlayerOnFirstItem(window, *program);
     ASSERT_FALSE(player.empty()) << program->logText();
+
+    // The bar's controller button: icons of a fixed size, the button's middle 54 pixels left of
+    // the window's right edge and 15 above its foot. A second click hides the panel again.
+    const ScreenRect playerRect = windowRect(player, *program);
+    const int controllerX = playerRect.width - 54, controllerY = playerRect.height - 15;
+    const std::string controller = opensByClicking(player, controllerX, controllerY, *program);
+    ASSERT_FALSE(controller.empty()) << "controller panel\n" << program->logText();
+    EXPECT_EQ(waitForLook(controller, controllerLook, *program), "");
+    xdotool({"mousemove", "--window", player, std::to_string(controllerX), std::to_string(controllerY), "click", "1"}, *program);
 
     // The gallery has no title: it shows as a new window of the program. The Window menu ends
     // with Gallery, Chapters and Chapters at Interval, so it is counted from the end.
@@ -484,7 +589,10 @@ TEST_F(CinebrookProgramTest, EveryWindowOpensThroughItsCommand) {
     // so the menu is asked for again.
     const auto opensFromTheWindowMenu = [&](int upsFromTheEnd) -> std::string {
         const std::set<std::string> before = visibleWindowIds(*program);
-        std::vector<std::string> keys{"mousemove", "--window", player, "8", "8", "key", "alt+w"};
+        // A click on the empty middle of the bar gives the player the keyboard back from a
+        // floating window that had it.
+        std::vector<std::string> keys{"mousemove", "--window", player, std::to_string(playerRect.width / 2),
+                                      std::to_string(controllerY), "click", "1", "key", "alt+w"};
         for (int up = 0; up < upsFromTheEnd; ++up) keys.push_back("Up");
         keys.push_back("Return");
         for (int attempt = 0; attempt < 4; ++attempt) {
@@ -497,6 +605,17 @@ TEST_F(CinebrookProgramTest, EveryWindowOpensThroughItsCommand) {
         }
         return {};
     };
+    // The chapter window takes the keyboard: Escape closes it before the menu is asked again.
+    const std::string chapters = opensFromTheWindowMenu(2);
+    ASSERT_FALSE(chapters.empty()) << "chapter window\n" << program->logText();
+    EXPECT_EQ(waitForLook(chapters, chapterLook, *program), "");
+    for (int attempt = 0; attempt < 4 && visibleWindowIds(*program).count(chapters); ++attempt) {
+        xdotool({"mousemove", "--window", chapters, "20", "20", "key", "Escape"}, *program);
+        for (auto deadline = std::chrono::steady_clock::now() + 15s;
+             visibleWindowIds(*program).count(chapters) && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(visibleWindowIds(*program).count(chapters)) << "the chapter window closes on Escape";
     EXPECT_FALSE(opensFromTheWindowMenu(3).empty()) << "gallery\n" << program->logText();
     EXPECT_TRUE(program->isRunning()) << program->logText();
     ::kill(program->pid(), SIGTERM);

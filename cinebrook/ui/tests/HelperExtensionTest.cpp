@@ -1,5 +1,6 @@
 #include "EventLoopWait.h"
 #include "HelperExtension.h"
+#include "NoDesktopOpener.h"
 #include "ScratchFolder.h"
 #include "ScriptedAlertPresenter.h"
 
@@ -144,6 +145,37 @@ TEST_F(OpenWithTest, MoreThanTenFilesAreOpenedOnlyAfterAsking) {
         EXPECT_EQ(alert.iconName, QStringLiteral("icon_alert"));
     }
     EXPECT_TRUE(alerts.allAnswered());
+}
+
+// Nothing takes the file: the user is told once, naming what failed, not once per file.
+TEST_F(OpenWithTest, AFileThatNoApplicationTakesIsReportedOnce) {
+    const fs::path first = makeFile("first.mov");
+    const fs::path second = makeFile("second.mov");
+    const fs::path notAProgram = makeFile("notes.txt");  // not executable
+    const fs::path noCommand = root() / "empty.desktop";
+    std::ofstream(noCommand) << "[Desktop Entry]\nType=Application\nName=Nothing\n";
+    const struct {
+        const char* name;
+        QString appPath;
+        QString message;
+        QString informativeText;
+    } cases[] = {
+        {"the file's own application", QString(), QStringLiteral("Default app is not found."),
+         QStringLiteral("Can not open \"%1\"").arg(text(first))},
+        {"a file that is no program", text(notAProgram), QStringLiteral("Can not start app."),
+         QStringLiteral("Check file \"%1\"").arg(text(notAProgram))},
+        {"a desktop entry without a command", text(noCommand), QStringLiteral("Can not start app."),
+         QStringLiteral("Check file \"%1\"").arg(text(noCommand))},
+    };
+    const NoDesktopOpener noOpener;
+    for (const auto& openCase : cases) {
+        ScriptedAlertPresenter alerts({firstButtonAnswer});
+        helper::openFileWithApp(alerts, &sender, openCase.appPath, {text(root() / "missing.mov"), text(first), text(second)});
+        ASSERT_EQ(alerts.shown().size(), 1u) << openCase.name;
+        EXPECT_EQ(alerts.shown()[0].messageText, openCase.message) << openCase.name;
+        EXPECT_EQ(alerts.shown()[0].informativeText, openCase.informativeText) << openCase.name;
+        EXPECT_EQ(alerts.shown()[0].buttonTitles, QStringList{QStringLiteral("Cancel")}) << openCase.name;
+    }
 }
 
 }  // namespace

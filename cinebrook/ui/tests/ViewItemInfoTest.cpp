@@ -1,6 +1,7 @@
 #include "ButtonThumbsFrameSec.h"
 #include "EventLoopWait.h"
 #include "FilelistTableModel.h"
+#include "GeneralPreferencesPage.h"
 #include "ItemInfoWindow.h"
 #include "LibraryWindowTest.h"
 #include "ModalWidgetDriver.h"
@@ -11,6 +12,7 @@
 #include "ThumbsExtension.h"
 #include "ThumbsSettingWindow.h"
 #include "UserDefaultsExtension.h"
+#include "ViewPrefs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -420,6 +422,31 @@ TEST_F(ViewItemInfoTest, TheFrameTimePopupFollowsTheFrameType) {
     const int thirtySeconds = settings.frameSecPopup()->findData(3);
     emit settings.frameSecPopup()->activated(thirtySeconds);
     EXPECT_EQ(prefs::defaultIntValue(ThumbsSettingWindow::frameSecNoKey), 3);
+}
+
+// A time chosen in either window shows as chosen in the other: the two offer the same times.
+TEST_F(ViewItemInfoTest, BothWindowsOfferTheSameFrameTimes) {
+    QComboBox* prefsTimes =
+        interface().viewPrefs().generalPreferencesPage()->findChild<QComboBox*>(QStringLiteral("optThumbsFrameSecNo"));
+    ASSERT_NE(prefsTimes, nullptr);
+    QComboBox* settingsTimes = interface().thumbsSettingWindow().frameSecPopup();
+    ASSERT_EQ(settingsTimes->count(), prefsTimes->count());
+    const auto choose = [](QComboBox* times, int row) {
+        times->setCurrentIndex(row);
+        emit times->activated(row);
+    };
+    for (int row = 0; row < prefsTimes->count(); ++row) {
+        const QString time = prefsTimes->itemText(row);
+        choose(prefsTimes, row);
+        EXPECT_TRUE(spinUntil([&] { return settingsTimes->currentText() == time; }))
+            << time.toStdString() << " chosen in the preferences, " << settingsTimes->currentText().toStdString() << " shown";
+    }
+    for (int row = settingsTimes->count() - 1; row >= 0; --row) {
+        const QString time = settingsTimes->itemText(row);
+        choose(settingsTimes, row);
+        interface().viewPrefs().openPrefsWindow();
+        EXPECT_EQ(prefsTimes->currentText(), time) << "chosen in the thumbnail settings";
+    }
 }
 
 // The panel's whole frame and the settings window's origin, as a second run restores them.
