@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     // OpenGL gets ready for the first connection window while the host list is made: loading the
     // driver holds the dynamic loader for a third of a second, and a double click soon after the
     // list shows would otherwise wait for all of it. The list shows a little later for it.
-    OpenGLWarmUp::start();
+    OpenGLWarmUp warmUp;
 
     MainInterface interface(preferences);
     ViewerEngineApplication engineApplication;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
 
     const int status = QApplication::exec();
-    OpenGLWarmUp::finish();
+    warmUp.finish();
     if (!controller.applicationWillTerminate()) {
         // A connection still running would race the teardown of the program's statics.
         preferences.synchronize();

@@ -48,19 +48,6 @@ constexpr std::array<TileKind, 4> tileKinds{{
     {2, 0},
 }};
 
-struct WarmUpThread {
-    std::mutex lock;
-    std::thread thread;
-    std::shared_future<bool> answer;
-    std::future<std::unique_ptr<QOpenGLContext>> context;  // until the first view takes it
-    std::atomic<bool> handOverWanted{false};
-};
-
-WarmUpThread& warmUp() {
-    static WarmUpThread state;
-    return state;
-}
-
 GLuint compiledProgram(QOpenGLFunctions_2_1& gl, const std::string& source) {
     const GLuint shader = gl.glCreateShader(GL_FRAGMENT_SHADER);
     const char* text = source.c_str();
@@ -178,53 +165,77 @@ bool isReady(const std::future<std::unique_ptr<QOpenGLContext>>& context) {
 
 }  // namespace
 
-void OpenGLWarmUp::start() {
-    WarmUpThread& state = warmUp();
-    const std::lock_guard guard(state.lock);
-    if (state.answer.valid()) return;
+struct OpenGLWarmUp::Thread {
+    std::mutex lock;
+    std::thread thread;
+    std::shared_future<bool> answer;
+    std::future<std::unique_ptr<QOpenGLContext>> context;  // until a view takes it
+    std::atomic<bool> handOverWanted{false};
+};
+
+struct OpenGLWarmUp::Running {
+    std::mutex lock;
+    std::shared_ptr<Thread> thread;  // none before a warm-up starts and after it finished
+};
+
+OpenGLWarmUp::Running& OpenGLWarmUp::running() {
+    static Running running;
+    return running;
+}
+
+std::shared_ptr<OpenGLWarmUp::Thread> OpenGLWarmUp::runningThread() {
+    Running& current = running();
+    const std::lock_guard guard(current.lock);
+    return current.thread;
+}
+
+OpenGLWarmUp::OpenGLWarmUp() : thread_(std::make_shared<Thread>()) {
     auto answer = std::make_shared<std::promise<bool>>();
-    state.answer = answer->get_future().share();
+    thread_->answer = answer->get_future().share();
     std::packaged_task<std::unique_ptr<QOpenGLContext>()> warmUp(
-        [answer, mainThread = QCoreApplication::instance()->thread(), &wanted = state.handOverWanted] {
+        [answer, mainThread = QCoreApplication::instance()->thread(), &wanted = thread_->handOverWanted] {
             return warmUpOnThisThread(*answer, mainThread, wanted);
         });
-    state.context = warmUp.get_future();
-    state.thread = std::thread(std::move(warmUp));
+    thread_->context = warmUp.get_future();
+    thread_->thread = std::thread(std::move(warmUp));
+    Running& current = running();
+    const std::lock_guard guard(current.lock);
+    current.thread = thread_;
+}
+
+OpenGLWarmUp::~OpenGLWarmUp() { finish(); }
+
+bool OpenGLWarmUp::hasEnded() const {
+    const std::lock_guard guard(thread_->lock);
+    return isReady(thread_->context);
+}
+
+void OpenGLWarmUp::finish() {
+    {
+        Running& current = running();
+        const std::lock_guard guard(current.lock);
+        if (current.thread == thread_) current.thread.reset();
+    }
+    const std::lock_guard guard(thread_->lock);
+    if (thread_->thread.joinable()) thread_->thread.join();
+    // A context no view took goes while the application that made it is still there.
+    thread_->context = {};
 }
 
 bool OpenGLWarmUp::contextsCanBeMade() {
-    std::shared_future<bool> answer;
-    {
-        WarmUpThread& state = warmUp();
-        const std::lock_guard guard(state.lock);
-        answer = state.answer;
-    }
-    if (answer.valid()) return answer.get();
+    if (const std::shared_ptr<Thread> thread = runningThread()) return thread->answer.get();
     return SkiffOpenGLSurface::canCreateContext(SkiffOpenGLSurface::surfaceFormat());
 }
 
 // Waiting costs at most the rest of one tile's drawing; a context of the view's own would be
 // made and compiled from the start, beside the thread.
 std::unique_ptr<QOpenGLContext> OpenGLWarmUp::takeContext() {
-    WarmUpThread& state = warmUp();
-    const std::lock_guard guard(state.lock);
-    if (!state.context.valid()) return nullptr;
-    state.handOverWanted.store(true);
-    return state.context.get();
-}
-
-bool OpenGLWarmUp::hasEnded() {
-    WarmUpThread& state = warmUp();
-    const std::lock_guard guard(state.lock);
-    return isReady(state.context);
-}
-
-void OpenGLWarmUp::finish() {
-    WarmUpThread& state = warmUp();
-    const std::lock_guard guard(state.lock);
-    if (state.thread.joinable()) state.thread.join();
-    // A context no view took goes while the application that made it is still there.
-    state.context = {};
+    const std::shared_ptr<Thread> thread = runningThread();
+    if (!thread) return nullptr;
+    const std::lock_guard guard(thread->lock);
+    if (!thread->context.valid()) return nullptr;
+    thread->handOverWanted.store(true);
+    return thread->context.get();
 }
 
 }  // namespace teleskiff

@@ -17,19 +17,38 @@ namespace teleskiff {
 // would make and compile all of it again.
 class OpenGLWarmUp {
 public:
-    // Starts the thread, once per process. Main thread.
-    static void start();
-    // Whether a context of the connection view's format can be made: the thread's answer,
-    // waited for while it is still making its context; without a thread, found out now.
-    static bool contextsCanBeMade();
-    // The thread's context, moved to the main thread and current nowhere; waits while the thread
-    // finishes the tile it is drawing. Once only: null after that, without a thread, or when it
-    // made none. Main thread.
-    static std::unique_ptr<QOpenGLContext> takeContext();
+    // Starts the thread, whose context then goes to the next view that makes one; the program
+    // keeps its warm-up from the host list's making to its end. A later warm-up takes over from
+    // an earlier one still there. Main thread.
+    OpenGLWarmUp();
+    // As finish().
+    ~OpenGLWarmUp();
+    OpenGLWarmUp(const OpenGLWarmUp&) = delete;
+    OpenGLWarmUp& operator=(const OpenGLWarmUp&) = delete;
+
     // Whether the thread has ended untouched: every kind of tile drawn, its context there to take.
-    static bool hasEnded();
-    // Returns once the thread has ended (at once without one); drops a context no view took.
-    static void finish();
+    bool hasEnded() const;
+    // Returns once the thread has ended, drops a context no view took, and hands views no more.
+    // Main thread.
+    void finish();
+
+    // Whether a context of the connection view's format can be made: the running warm-up's
+    // answer, waited for while its thread is still making its context; without one, found out now.
+    static bool contextsCanBeMade();
+    // The running warm-up's context, moved to the main thread and current nowhere; waits while
+    // the thread finishes the tile it is drawing. Once per warm-up: null after that, with no
+    // warm-up running, or when it made none. Main thread.
+    static std::unique_ptr<QOpenGLContext> takeContext();
+
+private:
+    struct Thread;
+    struct Running;
+
+    // The warm-up views are served by: the latest one made that has not finished.
+    static Running& running();
+    static std::shared_ptr<Thread> runningThread();
+
+    std::shared_ptr<Thread> thread_;
 };
 
 }  // namespace teleskiff

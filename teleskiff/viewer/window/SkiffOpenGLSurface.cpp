@@ -118,12 +118,13 @@ void SkiffOpenGLSurface::dropContext() {
 }
 
 bool SkiffOpenGLSurface::event(QEvent* event) {
-    // A native window made again (its parent became native, say) has a new back buffer.
+    // The context goes with the native window it drew in (the view moves to another top-level,
+    // say), while the window is still there for the owner to let go of what lives in it; a
+    // window made again gets a new context and a new back buffer.
     if (event->type() == QEvent::PlatformSurface &&
         static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
             QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
-        if (context_) context_->doneCurrent();
-        pictureKept_ = false;
+        dropContext();
     }
     if (event->type() == QEvent::UpdateRequest) {
         passQueued_ = false;

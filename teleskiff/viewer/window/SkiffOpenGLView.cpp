@@ -70,24 +70,12 @@ std::unique_ptr<SkiffOpenGLView> SkiffOpenGLView::create(const QRect& frame) {
 SkiffOpenGLView::SkiffOpenGLView(const QRect& frame)
     : context_([this]() -> QOpenGLContext* { return surface_->makeCurrent() ? surface_->context() : nullptr; }),
       adapter_(platform::ApplicationKeyboard::layout()) {
-    surface_ = new SkiffOpenGLSurface({
-        .pass = [this] { pass(); },
-        .wholeFrameNeeded = [this] { contextchanged_ = true; },
-        .contextWillBeDestroyed = [this] { contextWillBeDestroyed(); },
-    });
     // The view and the container are native windows, so the surface's window lies inside the
     // view's own: what the view's window shows is the frame.
     setAttribute(Qt::WA_NativeWindow);
-    container_ = QWidget::createWindowContainer(surface_, this);
-    container_->setAttribute(Qt::WA_NativeWindow);
-    // Every event is the view's: the container's window and the surface's let the pointer
-    // through to the view's window, and neither takes the focus.
-    container_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    container_->setFocusPolicy(Qt::NoFocus);
-    container_->winId();
-    container_->windowHandle()->setFlag(Qt::WindowTransparentForInput);
     resize(frame.size());
-    container_->setGeometry(rect());
+    embedSurface();
+    topLevel_ = window();
     setFocusPolicy(Qt::StrongFocus);
     // Keys go to the server as the keyboard gives them; composing is the server's business.
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -137,14 +125,46 @@ void SkiffOpenGLView::contextWillBeDestroyed() {
     platform::NotificationCenter::defaultCenter().post(QBXContextWillBeDestroyedNotification, &context_);
 }
 
-// A new top-level window gets a context of its own, as the view's frames have always had; the
-// old one goes first, announced.
+// A new top-level window gets a surface and a context of its own, made in place. Moving the
+// view to another top-level makes Qt destroy the native windows of the view and the container
+// and make them again; meanwhile the container hands its embedded window to the top-level
+// itself, where it stays above every widget of the window at the top-left corner, and the
+// container's new window no longer lets the pointer through. The old context went with the old
+// surface's window, announced while that window was still there.
 void SkiffOpenGLView::topLevelMayHaveChanged() {
     QWidget* top = window();
     if (top == topLevel_) return;
-    if (topLevel_ != nullptr) surface_->dropContext();
     topLevel_ = top;
+    releaseSurface();
+    embedSurface();
     contextDidChange();
+}
+
+// Every event is the view's: the container's window and the surface's let the pointer through
+// to the view's window, and neither takes the focus. A widget made after its parent was shown
+// shows only when told to.
+void SkiffOpenGLView::embedSurface() {
+    surface_ = new SkiffOpenGLSurface({
+        .pass = [this] { pass(); },
+        .wholeFrameNeeded = [this] { contextchanged_ = true; },
+        .contextWillBeDestroyed = [this] { contextWillBeDestroyed(); },
+    });
+    container_ = QWidget::createWindowContainer(surface_, this);
+    container_->setAttribute(Qt::WA_NativeWindow);
+    container_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container_->setFocusPolicy(Qt::NoFocus);
+    container_->winId();
+    container_->windowHandle()->setFlag(Qt::WindowTransparentForInput);
+    container_->setGeometry(rect());
+    if (isVisible()) container_->show();
+}
+
+// The container takes the surface with it.
+void SkiffOpenGLView::releaseSurface() {
+    surface_->dropContext();
+    delete container_;
+    container_ = nullptr;
+    surface_ = nullptr;
 }
 
 void SkiffOpenGLView::pass() {

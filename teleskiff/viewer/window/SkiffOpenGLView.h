@@ -34,9 +34,9 @@ class SkiffWindow;
 //
 // The view draws only in its passes. After its context, geometry, focus or delegate changed, the
 // next pass posts QBXContextDidResizeNotification instead of drawing; otherwise it asks the
-// renderer to draw. Moving it into another top-level window gives it a new context:
-// QBXContextWillBeDestroyedNotification goes out first, with the old context current. Main
-// thread only.
+// renderer to draw. Moving it into another top-level window gives it a new surface and a new
+// context: QBXContextWillBeDestroyedNotification goes out first, with the old context current.
+// Main thread only.
 class SkiffOpenGLView : public QWidget, public RenderedView {
     Q_OBJECT
 
@@ -104,6 +104,8 @@ private:
     SkiffWindow* skiffWindow() const;
     void contextDidChange();
     void contextWillBeDestroyed();
+    void embedSurface();
+    void releaseSurface();
     void pass();
     void postContextDidResize();
     void renderFrame();
@@ -133,7 +135,7 @@ private:
 
     SkiffOpenGLSurface* surface_ = nullptr;  // owned by its container, a child of this view
     QWidget* container_ = nullptr;
-    QWidget* topLevel_ = nullptr;  // the window the surface's context was made in
+    QWidget* topLevel_ = nullptr;  // the window the surface and its container were made in
     SkiffOpenGLContext context_;
     platform::InputEventAdapter adapter_;
 };

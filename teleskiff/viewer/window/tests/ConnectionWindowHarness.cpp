@@ -64,8 +64,9 @@ void ConnectionWindowHarness::toggleWindowSize() {
         window_->isFullScreenWindow() ? SkiffWindow::Form::windowed : SkiffWindow::Form::fullScreen;
     SkiffWindow* previous = window_;
     previous->setDelegate(nullptr);
-    window_ = makeWindow(next);
+    // The old window closes before the view moves out of it, as in the connection's switch.
     previous->close();
+    window_ = makeWindow(next);
     window_->show();
     window_->activateWindow();
 }

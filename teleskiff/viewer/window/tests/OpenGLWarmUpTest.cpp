@@ -40,13 +40,23 @@ GLint linkStatus(SkiffOpenGLView& view, GLuint program) {
     return linked;
 }
 
+void expectUsableOnThisThread(QOpenGLContext& context) {
+    EXPECT_EQ(context.thread(), QThread::currentThread());
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    EXPECT_NE(context.functions()->glGetString(GL_RENDERER), nullptr);
+    context.doneCurrent();
+}
+
 // The renderer is made before the window shows, as the connection makes it: its set-up, in the
 // first pass, finds the 5-6-5 program in the context; the swizzle program, which this screen
 // does not need, stays in the store.
 TEST(OpenGLWarmUpTest, TheFirstViewDrawsWithTheWarmUpsContextAndTheTileShaderItLinked) {
-    OpenGLWarmUp::start();
+    OpenGLWarmUp warmUp;
     // As when the user takes a moment before opening the first connection.
-    ASSERT_TRUE(platform::spinEventLoopUntil([] { return OpenGLWarmUp::hasEnded(); }));
+    ASSERT_TRUE(platform::spinEventLoopUntil([&warmUp] { return warmUp.hasEnded(); }));
     ConnectionWindowHarness first({});
     auto screen = std::make_shared<SkiffScreen>();
     ASSERT_TRUE(ScreenLayout::rgb565.resize(*screen, 300, 200));
@@ -64,25 +74,38 @@ TEST(OpenGLWarmUpTest, TheFirstViewDrawsWithTheWarmUpsContextAndTheTileShaderItL
     ConnectionWindowHarness second({});
     ASSERT_TRUE(waitForContext(second));
     EXPECT_NE(second.view().context(), warmed);
-    // The thread is joined before the process's statics go, as the program's end does.
-    OpenGLWarmUp::finish();
 }
 
 // The double click usually comes while the thread still draws: the view waits for the tile in
 // hand rather than make and compile a context beside it.
 TEST(OpenGLWarmUpTest, AContextAskedForWhileTheThreadDrawsIsHandedOverOnTheMainThread) {
-    OpenGLWarmUp::start();
+    OpenGLWarmUp warmUp;
     const std::unique_ptr<QOpenGLContext> context = OpenGLWarmUp::takeContext();
     ASSERT_NE(context, nullptr) << "the thread's context was not handed over";
-    EXPECT_EQ(context->thread(), QThread::currentThread());
-    QOffscreenSurface surface;
-    surface.setFormat(context->format());
-    surface.create();
-    ASSERT_TRUE(context->makeCurrent(&surface));
-    EXPECT_NE(context->functions()->glGetString(GL_RENDERER), nullptr);
-    context->doneCurrent();
+    expectUsableOnThisThread(*context);
     EXPECT_EQ(OpenGLWarmUp::takeContext(), nullptr) << "handed over twice";
-    OpenGLWarmUp::finish();
+}
+
+// Each warm-up is one of its own: one that ended, its context taken or not, leaves nothing to
+// the next, which hands over its own context; after the last, views make theirs.
+TEST(OpenGLWarmUpTest, EachWarmUpHandsOverAContextOfItsOwnAndNoneAfterItFinished) {
+    std::unique_ptr<QOpenGLContext> first;
+    {
+        OpenGLWarmUp warmUp;
+        first = OpenGLWarmUp::takeContext();
+        ASSERT_NE(first, nullptr);
+    }
+    {
+        OpenGLWarmUp untouched;
+        ASSERT_TRUE(platform::spinEventLoopUntil([&untouched] { return untouched.hasEnded(); }));
+    }
+    OpenGLWarmUp warmUp;
+    const std::unique_ptr<QOpenGLContext> second = OpenGLWarmUp::takeContext();
+    ASSERT_NE(second, nullptr) << "the earlier warm-ups left this one nothing to hand over";
+    EXPECT_NE(second.get(), first.get());
+    expectUsableOnThisThread(*second);
+    warmUp.finish();
+    EXPECT_EQ(OpenGLWarmUp::takeContext(), nullptr) << "handed over after it finished";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "InputEvent.h"
 #include "MacKeyCodeTable.h"
 #include "NSCursorHideAddition.h"
+#include "NativeWindowTree.h"
 #include "NotificationLog.h"
 #include "PointValue.h"
 #include "RecordingEventManager.h"
@@ -303,6 +304,25 @@ TEST_F(SkiffOpenGLViewTest, AChangeOfFormAnnouncesTheLossOfTheContextAndThenTheN
     EXPECT_TRUE(losses.entries().front().contextWasCurrent);
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.front(), "loss");
+}
+
+// Whatever the form, the view's own native window is what shows on its part of the screen and
+// what the pointer reaches: no window of the frames is left over it or beside it, and moves
+// over it are the view's.
+TEST_F(SkiffOpenGLViewTest, AfterEachChangeOfFormNothingCoversTheViewAndThePointerReachesIt) {
+    start({});
+    for (const Form form : {Form::fullScreen, Form::windowed}) {
+        harness_->toggleWindowSize();
+        ASSERT_TRUE(harness_->waitForForm(form));
+        const NativeWindowTree tree(static_cast<unsigned long>(window().winId()));
+        const auto viewWindow = static_cast<unsigned long>(view().winId());
+        EXPECT_TRUE(tree.strangersOverlapping(viewWindow).empty()) << tree.description();
+
+        manager_.clear();
+        movePointerInView(view().width() / 3, view().height() / 4);
+        movePointerInView(view().width() / 2, view().height() / 3);
+        EXPECT_TRUE(managerGets(Type::mouseMoved)) << (form == Form::fullScreen ? "full screen" : "windowed");
+    }
 }
 
 }  // namespace
