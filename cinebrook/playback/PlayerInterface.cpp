@@ -358,7 +358,7 @@ void PlayerInterface::buildChapterWindow(const MainSide& mainSide) {
     chapterGearMenu_ = std::make_unique<QMenu>();
     chapterGearMenu_->setObjectName(QStringLiteral("chapterGearMenu"));
     chapterGearMenu_->addAction(menuItemChaperInterval_);
-    QAction* reveal = chapterGearMenu_->addAction(QObject::tr("Show in Finder"));
+    QAction* reveal = chapterGearMenu_->addAction(QObject::tr("Show in File Manager"));
     reveal->setObjectName(QStringLiteral("showChapterImageInFinder"));
     QObject::connect(reveal, &QAction::triggered, viewChapter, [viewChapter] { viewChapter->showImageInFinder(); });
     commands_.push_back({reveal, [viewChapter] { return viewChapter->canShowImage(); }});
