@@ -164,7 +164,7 @@ void ViewPlayer::makeKeyAndOrderFront() {
     FullScreenWindow& window = outlets_.playerWindow;
     if (window.isMinimized()) window.showNormal();
     else window.show();
-    window.raise();
+    window.orderFront();
     window.activateWindow();
 }
 
@@ -175,7 +175,7 @@ void ViewPlayer::orderFront() {
     if (window.isMinimized()) window.showNormal();
     else window.show();
     window.setAttribute(Qt::WA_ShowWithoutActivating, showedWithoutActivating);
-    window.raise();
+    window.orderFront();
 }
 
 // A movie playing in a closed window would be heard and not seen: the window shows first.

@@ -10,6 +10,8 @@
 #include "PlayerWindowPeerRun.h"
 #include "RoundedView.h"
 #include "UserDefaultsExtension.h"
+#include "ChapterWindow.h"
+#include "ViewChapter.h"
 #include "ViewPlayController.h"
 
 #include <QAction>
@@ -401,6 +403,54 @@ TEST_F(ControllerPanelTest, ClosingThePanelSavesItsPlaceWhichTheNextRunRestores)
     closePanel();
     EXPECT_EQ(lineFromAnotherRun("controller "), "controller 310 640");
 }
+
+struct ComingForwardCase {
+    const char* name;
+    std::function<void(ViewPlayer&, const platform::objectstore::ObjectRef& item)> bringForward;
+};
+
+void PrintTo(const ComingForwardCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class FloatingWindowsStackingTest : public ControllerPanelTest, public ::testing::WithParamInterface<ComingForwardCase> {};
+
+// The panel and the chapter window float over the player window however it comes forward, also
+// when it comes forward without the keyboard, so that no activation tells the floating windows.
+TEST_P(FloatingWindowsStackingTest, FloatingWindowsStayAboveThePlayerWhenItComesForward) {
+    const ObjectRef item = importMovies({"hundred-seconds.mp4"}).front();
+    playItem(item);
+    openPanel();
+    ChapterWindow& chapters = player().chapterWindow();
+    player().viewChapter().openChapterWindow();
+    ASSERT_TRUE(spinUntil([&] { return chapters.isVisible() && !chapters.isFading(); }));
+    QWidget& mainWindow = mainInterface().mainWindow();
+    mainWindow.show();
+    mainWindow.raise();  // over all of them
+    ASSERT_TRUE(spinUntil([&] {
+        return isAbove(mainWindow, playerWindow()) && isAbove(mainWindow, panelWindow()) && isAbove(mainWindow, chapters);
+    }));
+    // The pointer rests on a corner of the chapter window that no other window covers: without a
+    // window manager the keyboard follows it, and the player comes forward without it.
+    const QPoint corner = chapters.frameGeometry().topLeft() + QPoint(4, 4);
+    ASSERT_FALSE(mainWindow.frameGeometry().contains(corner) || playerWindow().frameGeometry().contains(corner) ||
+                 panelWindow().frameGeometry().contains(corner));
+    QCursor::setPos(corner);
+    ASSERT_TRUE(activate(chapters));
+
+    GetParam().bringForward(viewPlayer(), item);
+    ASSERT_TRUE(spinUntil([&] { return isAbove(playerWindow(), mainWindow); })) << "the player came forward";
+    EXPECT_TRUE(spinUntil([&] { return isAbove(panelWindow(), playerWindow()); })) << "the panel stays above";
+    EXPECT_TRUE(spinUntil([&] { return isAbove(chapters, playerWindow()); })) << "the chapter window stays above";
+    EXPECT_TRUE(chapters.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FloatingWindowsStackingTest,
+    ::testing::Values(
+        ComingForwardCase{"OrderedFront", [](ViewPlayer& player, const platform::objectstore::ObjectRef&) { player.orderFrontPlayerWindow(); }},
+        ComingForwardCase{"MadeKeyAndFront", [](ViewPlayer& player, const platform::objectstore::ObjectRef&) { player.openPlayerWindow(); }},
+        ComingForwardCase{"PlayedToTheFront",
+                          [](ViewPlayer& player, const platform::objectstore::ObjectRef& item) { player.setPlayerView(item, true, false, true); }}),
+    [](const ::testing::TestParamInfo<ComingForwardCase>& info) { return std::string(info.param.name); });
 
 class ControllerFullScreenTest : public ControllerPanelTest {
 protected:
