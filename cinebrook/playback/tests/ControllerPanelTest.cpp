@@ -377,6 +377,49 @@ TEST_F(ControllerPanelTest, DraggingTheSeekKnobPausesThePlayingMovieAndReleaseRe
     EXPECT_EQ(timeText(), QStringLiteral("1:40 / 1:40"));
 }
 
+// How a user opens the closed player again.
+enum class Reopening { playedFromTheLibrary, playedFromThePanel };
+
+std::string nameOf(Reopening way) {
+    return way == Reopening::playedFromTheLibrary ? "PlayedFromTheLibrary" : "PlayedFromThePanel";
+}
+
+void PrintTo(Reopening way, std::ostream* out) { *out << nameOf(way); }
+
+class ControllerPanelReopenTest : public ControllerPanelTest, public ::testing::WithParamInterface<Reopening> {};
+
+// Closed and opened again, the player plays on from wherever a click on the panel's bar puts it,
+// and both play buttons show that it plays. The movie is drawn, as in the program.
+TEST_P(ControllerPanelReopenTest, AClickOnTheBarAfterTheClosedPlayerWasOpenedAgainPlaysOn) {
+    view().setMovieOutputs({true, "null", ""});
+    const ObjectRef item = importMovies({"hundred-seconds.mp4"}).front();
+    playItem(item);
+    openPanel();
+    ControlSlider& slider = *controls().sliderSeekTime;
+    for (const int tenth : {2, 5, 3, 7}) {
+        SCOPED_TRACE(tenth);
+        ASSERT_TRUE(playerWindow().close());
+        ASSERT_TRUE(spinUntil([this] { return !playerWindow().isVisible() && !playing(); }));
+        if (GetParam() == Reopening::playedFromTheLibrary) playItem(item);
+        else controls().btnPlay->click();
+        ASSERT_TRUE(spinUntil([this] { return playerWindow().isVisible() && playing(); }));
+        ASSERT_TRUE(panelWindow().isVisible());
+
+        QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(slider.width() * tenth / 10, slider.height() / 2));
+        const std::int64_t clickedAt = slider.value();
+        EXPECT_NEAR(static_cast<double>(currentValue()), static_cast<double>(clickedAt), 600.0) << "went where clicked";
+        EXPECT_TRUE(spinUntil([&] { return settled() && currentValue() >= clickedAt + 1200; }))
+            << "plays on: " << currentValue() << " after a click at " << clickedAt;
+        EXPECT_TRUE(playing());
+        EXPECT_EQ(imageOf(controls().btnPlay), QStringLiteral("hud_btn_stop"));
+        EXPECT_EQ(imageOf(player().controls().btnPlay), QStringLiteral("btn_ctrl_stop"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ControllerPanelReopenTest,
+                         ::testing::Values(Reopening::playedFromTheLibrary, Reopening::playedFromThePanel),
+                         [](const ::testing::TestParamInfo<Reopening>& info) { return nameOf(info.param); });
+
 // Dragged by its background (the title here), the panel may leave the screen on every side but
 // the top.
 TEST_F(ControllerPanelTest, ThePanelIsDraggedByItsBackgroundButNotAboveTheTopOfTheScreen) {
