@@ -29,6 +29,13 @@ void FullScreenWindow::setPlainWindowTitle(const QString& title) {
     setWindowTitle(doubled.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
+// The windows floating over this one follow its changes of stacking (TransparentWindow).
+void FullScreenWindow::orderFront() {
+    raise();
+    QEvent restacked(QEvent::ZOrderChange);
+    QCoreApplication::sendEvent(this, &restacked);
+}
+
 void FullScreenWindow::setFullScreen(bool isFull) {
     const bool wasFull = isFullScreen_;
     if (isFull && !wasFull) oldRect_ = geometry();

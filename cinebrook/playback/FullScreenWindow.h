@@ -28,6 +28,9 @@ public:
     void setControllerBar(QWidget* bar) { controllerBar_ = bar; }
     // Shows the text as it is: Qt would take "[*]" in a title for the modified marker.
     void setPlainWindowTitle(const QString& title);
+    // Raises the window and, over it, the windows that float over it: where no window manager
+    // keeps them above, nothing else would when the window comes forward without the keyboard.
+    void orderFront();
 
     // Windowed to full screen keeps the windowed frame to come back to; full screen again keeps
     // the first one.

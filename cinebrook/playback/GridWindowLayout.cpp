@@ -18,6 +18,9 @@ namespace {
 constexpr int buttonHeight = 24;
 constexpr qreal titlePointSize = 11.5;
 constexpr qreal resultPointSize = 10;
+// What a menu button is drawn on while the pointer is over it or its menu is open: dark like
+// the window, so that its white text stays readable.
+const QColor menuButtonPanelColour(72, 72, 72);
 
 QPushButton* makeTitledButton(const QString& name, const QString& title, const QString& toolTip, int tag) {
     auto* button = new ButtonColoredTitle(title);
@@ -60,6 +63,9 @@ QToolButton* makeMenuButton(const QString& name, const QString& text, const QStr
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     makeWhite(*button, resultPointSize);
+    QPalette colours = button->palette();
+    colours.setColor(QPalette::Button, menuButtonPanelColour);
+    button->setPalette(colours);
     return button;
 }
 

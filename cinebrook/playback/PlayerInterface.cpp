@@ -50,8 +50,11 @@ namespace prefs = userDefaultsExtension_;
 constexpr const char* playVolumeKey = "optPlayVolume";
 constexpr int barHeight = 30;
 constexpr int volumeSliderSteps = 100;
+// The movie's room in a window that was never placed before.
 const QSize defaultMovieSize(640, 360);
-const QSize minimumWindowSize(320, 240);
+// The least room for a movie: half of what a movie without a picture is shown at. The window's
+// own least size is what this and its bar and menus need, so Half Size can halve small movies.
+const QSize minimumMovieSize(120, 90);
 
 QPushButton* makeButton(const QString& name, const QString& toolTip, int tag) {
     auto* button = new QPushButton;
@@ -74,6 +77,7 @@ PlayerInterface::PlayerInterface(const MainSide& mainSide) {
     connectControls();
     bindVolumeSlider();
     buildMenus();
+    sizeWindowForDefaultMovie();
     buildControllerPanel(mainSide);
     buildRateAndRepeatMenus();
     buildGalleryWindow(mainSide);
@@ -102,14 +106,19 @@ void PlayerInterface::buildWindow() {
     layout->setSpacing(0);
     moviePlayerView_ = new MoviePlayerView;
     moviePlayerView_->setObjectName(QStringLiteral("moviePlayerView"));
+    moviePlayerView_->setMinimumSize(minimumMovieSize);
     layout->addWidget(moviePlayerView_, 1);
     QWidget* bar = buildBar();
     layout->addWidget(bar);
     playerWindow_->setCentralWidget(content);
     playerWindow_->setControllerBar(bar);
-    playerWindow_->setMinimumSize(minimumWindowSize);
-    playerWindow_->resize(defaultMovieSize.width(), defaultMovieSize.height() + barHeight);
     new BlackUntilDrawn(*playerWindow_, *moviePlayerView_);  // owned by the window
+}
+
+// The menu bar sits over the movie and the bar under it: the window is as tall as all three.
+void PlayerInterface::sizeWindowForDefaultMovie() {
+    const int menuHeight = playerWindow_->menuBar()->sizeHint().height();
+    playerWindow_->resize(defaultMovieSize.width(), menuHeight + defaultMovieSize.height() + barHeight);
 }
 
 QWidget* PlayerInterface::buildBar() {
@@ -349,7 +358,7 @@ void PlayerInterface::buildChapterWindow(const MainSide& mainSide) {
     chapterGearMenu_ = std::make_unique<QMenu>();
     chapterGearMenu_->setObjectName(QStringLiteral("chapterGearMenu"));
     chapterGearMenu_->addAction(menuItemChaperInterval_);
-    QAction* reveal = chapterGearMenu_->addAction(QObject::tr("Show in Finder"));
+    QAction* reveal = chapterGearMenu_->addAction(QObject::tr("Show in File Manager"));
     reveal->setObjectName(QStringLiteral("showChapterImageInFinder"));
     QObject::connect(reveal, &QAction::triggered, viewChapter, [viewChapter] { viewChapter->showImageInFinder(); });
     commands_.push_back({reveal, [viewChapter] { return viewChapter->canShowImage(); }});

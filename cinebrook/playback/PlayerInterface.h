@@ -96,6 +96,7 @@ private:
     };
 
     void buildWindow();
+    void sizeWindowForDefaultMovie();
     QWidget* buildBar();
     void connectControls();
     void bindVolumeSlider();

@@ -82,10 +82,11 @@ void TransparentWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 // Without a window manager nothing keeps a window above another: when the window it floats over
-// comes forward, this one comes forward again, without taking the keyboard.
+// comes forward (shown, activated, or raised and telling of its new place in the stacking), this
+// one comes forward again, without taking the keyboard.
 bool TransparentWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == transientFor_ && isVisible() &&
-        (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show))
+        (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange))
         raise();
     return QWidget::eventFilter(watched, event);
 }

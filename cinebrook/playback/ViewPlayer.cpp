@@ -1,6 +1,7 @@
 #include "ViewPlayer.h"
 
 #include "ArrayController.h"
+#include "Defaults.h"
 #include "DialogExtension.h"
 #include "FullScreenWindow.h"
 #include "MainWindowTracker.h"
@@ -163,7 +164,7 @@ void ViewPlayer::makeKeyAndOrderFront() {
     FullScreenWindow& window = outlets_.playerWindow;
     if (window.isMinimized()) window.showNormal();
     else window.show();
-    window.raise();
+    window.orderFront();
     window.activateWindow();
 }
 
@@ -174,7 +175,7 @@ void ViewPlayer::orderFront() {
     if (window.isMinimized()) window.showNormal();
     else window.show();
     window.setAttribute(Qt::WA_ShowWithoutActivating, showedWithoutActivating);
-    window.raise();
+    window.orderFront();
 }
 
 // A movie playing in a closed window would be heard and not seen: the window shows first.
@@ -331,11 +332,22 @@ void ViewPlayer::changeScaleToFit(int tag) {
 // one down comes back to 0 exactly.
 void ViewPlayer::changePlayVolume(int tag) {
     double volume = prefs::defaultPlayVolume();
-    if (tag == volumeMute) volume = 0.0;
+    if (tag == volumeMute) volume = toggledMute(volume);
     else if (tag == volumeUp) volume += volumeStep;
     else if (tag == volumeDown) volume -= volumeStep;
     volume = std::clamp(std::round(volume * volumeResolution) / volumeResolution, 0.0, 1.0);
     prefs::setDefaultFloatValue(static_cast<float>(volume), QString::fromLatin1(playVolumeKey));
+}
+
+// Silencing keeps the volume it silenced, which Mute used on silence gives back; silence that no
+// mute made gives back the volume a new user starts with.
+double ViewPlayer::toggledMute(double volume) {
+    if (volume > 0.0) {
+        volumeBeforeMute_ = volume;
+        return 0.0;
+    }
+    if (volumeBeforeMute_) return *volumeBeforeMute_;
+    return prefs::preferences().registeredValue(playVolumeKey).toReal();
 }
 
 void ViewPlayer::createItemThumbsImage() {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QProgressBar;
@@ -168,6 +169,8 @@ private:
     void observeNotifications();
     void startPlayTimer(RepeatTarget target, float seconds);
     void alertThumbnail(const QString& message, const QString& information);
+    // The volume after Mute: silence, or the volume silenced last.
+    double toggledMute(double volume);
 
     Outlets outlets_;
     Controls controls_;
@@ -180,6 +183,7 @@ private:
     RepeatTarget playTimerTarget_ = RepeatTarget::nextItem;
     QTimer selectTimer_;
     bool selectTimerWithTimer_ = false;
+    std::optional<double> volumeBeforeMute_;
     std::vector<platform::NotificationCenter::Token> notificationTokens_;
 };
 

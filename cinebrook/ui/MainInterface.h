@@ -88,6 +88,7 @@ public:
     MenuItemLabelColor* playlistLabelColor() const { return playlistLabelColor_; }
     QAction* informationAction() const { return itemCommands_.information; }
     QAction* showThumbnailAction() const { return itemCommands_.showThumbnail; }
+    QAction* showInFileManagerAction() const { return itemCommands_.showInFileManager; }
     // The preferences and help windows, and the open-with list on the preferences' page 1.
     ViewPrefs& viewPrefs() const { return *viewPrefs_; }
     ViewApplist& viewApplist() const { return *viewApplist_; }

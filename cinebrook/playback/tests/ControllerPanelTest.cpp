@@ -10,6 +10,8 @@
 #include "PlayerWindowPeerRun.h"
 #include "RoundedView.h"
 #include "UserDefaultsExtension.h"
+#include "ChapterWindow.h"
+#include "ViewChapter.h"
 #include "ViewPlayController.h"
 
 #include <QAction>
@@ -375,6 +377,49 @@ TEST_F(ControllerPanelTest, DraggingTheSeekKnobPausesThePlayingMovieAndReleaseRe
     EXPECT_EQ(timeText(), QStringLiteral("1:40 / 1:40"));
 }
 
+// How a user opens the closed player again.
+enum class Reopening { playedFromTheLibrary, playedFromThePanel };
+
+std::string nameOf(Reopening way) {
+    return way == Reopening::playedFromTheLibrary ? "PlayedFromTheLibrary" : "PlayedFromThePanel";
+}
+
+void PrintTo(Reopening way, std::ostream* out) { *out << nameOf(way); }
+
+class ControllerPanelReopenTest : public ControllerPanelTest, public ::testing::WithParamInterface<Reopening> {};
+
+// Closed and opened again, the player plays on from wherever a click on the panel's bar puts it,
+// and both play buttons show that it plays. The movie is drawn, as in the program.
+TEST_P(ControllerPanelReopenTest, AClickOnTheBarAfterTheClosedPlayerWasOpenedAgainPlaysOn) {
+    view().setMovieOutputs({true, "null", ""});
+    const ObjectRef item = importMovies({"hundred-seconds.mp4"}).front();
+    playItem(item);
+    openPanel();
+    ControlSlider& slider = *controls().sliderSeekTime;
+    for (const int tenth : {2, 5, 3, 7}) {
+        SCOPED_TRACE(tenth);
+        ASSERT_TRUE(playerWindow().close());
+        ASSERT_TRUE(spinUntil([this] { return !playerWindow().isVisible() && !playing(); }));
+        if (GetParam() == Reopening::playedFromTheLibrary) playItem(item);
+        else controls().btnPlay->click();
+        ASSERT_TRUE(spinUntil([this] { return playerWindow().isVisible() && playing(); }));
+        ASSERT_TRUE(panelWindow().isVisible());
+
+        QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(slider.width() * tenth / 10, slider.height() / 2));
+        const std::int64_t clickedAt = slider.value();
+        EXPECT_NEAR(static_cast<double>(currentValue()), static_cast<double>(clickedAt), 600.0) << "went where clicked";
+        EXPECT_TRUE(spinUntil([&] { return settled() && currentValue() >= clickedAt + 1200; }))
+            << "plays on: " << currentValue() << " after a click at " << clickedAt;
+        EXPECT_TRUE(playing());
+        EXPECT_EQ(imageOf(controls().btnPlay), QStringLiteral("hud_btn_stop"));
+        EXPECT_EQ(imageOf(player().controls().btnPlay), QStringLiteral("btn_ctrl_stop"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ControllerPanelReopenTest,
+                         ::testing::Values(Reopening::playedFromTheLibrary, Reopening::playedFromThePanel),
+                         [](const ::testing::TestParamInfo<Reopening>& info) { return nameOf(info.param); });
+
 // Dragged by its background (the title here), the panel may leave the screen on every side but
 // the top.
 TEST_F(ControllerPanelTest, ThePanelIsDraggedByItsBackgroundButNotAboveTheTopOfTheScreen) {
@@ -401,6 +446,54 @@ TEST_F(ControllerPanelTest, ClosingThePanelSavesItsPlaceWhichTheNextRunRestores)
     closePanel();
     EXPECT_EQ(lineFromAnotherRun("controller "), "controller 310 640");
 }
+
+struct ComingForwardCase {
+    const char* name;
+    std::function<void(ViewPlayer&, const platform::objectstore::ObjectRef& item)> bringForward;
+};
+
+void PrintTo(const ComingForwardCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class FloatingWindowsStackingTest : public ControllerPanelTest, public ::testing::WithParamInterface<ComingForwardCase> {};
+
+// The panel and the chapter window float over the player window however it comes forward, also
+// when it comes forward without the keyboard, so that no activation tells the floating windows.
+TEST_P(FloatingWindowsStackingTest, FloatingWindowsStayAboveThePlayerWhenItComesForward) {
+    const ObjectRef item = importMovies({"hundred-seconds.mp4"}).front();
+    playItem(item);
+    openPanel();
+    ChapterWindow& chapters = player().chapterWindow();
+    player().viewChapter().openChapterWindow();
+    ASSERT_TRUE(spinUntil([&] { return chapters.isVisible() && !chapters.isFading(); }));
+    QWidget& mainWindow = mainInterface().mainWindow();
+    mainWindow.show();
+    mainWindow.raise();  // over all of them
+    ASSERT_TRUE(spinUntil([&] {
+        return isAbove(mainWindow, playerWindow()) && isAbove(mainWindow, panelWindow()) && isAbove(mainWindow, chapters);
+    }));
+    // The pointer rests on a corner of the chapter window that no other window covers: without a
+    // window manager the keyboard follows it, and the player comes forward without it.
+    const QPoint corner = chapters.frameGeometry().topLeft() + QPoint(4, 4);
+    ASSERT_FALSE(mainWindow.frameGeometry().contains(corner) || playerWindow().frameGeometry().contains(corner) ||
+                 panelWindow().frameGeometry().contains(corner));
+    QCursor::setPos(corner);
+    ASSERT_TRUE(activate(chapters));
+
+    GetParam().bringForward(viewPlayer(), item);
+    ASSERT_TRUE(spinUntil([&] { return isAbove(playerWindow(), mainWindow); })) << "the player came forward";
+    EXPECT_TRUE(spinUntil([&] { return isAbove(panelWindow(), playerWindow()); })) << "the panel stays above";
+    EXPECT_TRUE(spinUntil([&] { return isAbove(chapters, playerWindow()); })) << "the chapter window stays above";
+    EXPECT_TRUE(chapters.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FloatingWindowsStackingTest,
+    ::testing::Values(
+        ComingForwardCase{"OrderedFront", [](ViewPlayer& player, const platform::objectstore::ObjectRef&) { player.orderFrontPlayerWindow(); }},
+        ComingForwardCase{"MadeKeyAndFront", [](ViewPlayer& player, const platform::objectstore::ObjectRef&) { player.openPlayerWindow(); }},
+        ComingForwardCase{"PlayedToTheFront",
+                          [](ViewPlayer& player, const platform::objectstore::ObjectRef& item) { player.setPlayerView(item, true, false, true); }}),
+    [](const ::testing::TestParamInfo<ComingForwardCase>& info) { return std::string(info.param.name); });
 
 class ControllerFullScreenTest : public ControllerPanelTest {
 protected:

@@ -15,6 +15,7 @@
 #include "MoviePlayback.h"
 #include "ObjectContext.h"
 #include "PlayerViewTestSupport.h"
+#include "ScreenArea.h"
 #include "UserDefaultsExtension.h"
 #include "ViewChapter.h"
 #include "ViewGallery.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QScreen>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -598,6 +602,59 @@ TEST_F(GalleryChapterTest, NewItemLoadedWhileTheChapterWindowShowsRebuildsTheLis
     playItem(items[0]);
     EXPECT_EQ(listedChapterIds(), QStringList{"30"});
     EXPECT_EQ(selectedChapterId(), QStringLiteral("30"));
+}
+
+// The gear's menu offers the chapter's picture to the file manager in the words the library's
+// Item menu uses for the same thing.
+TEST_F(GalleryChapterTest, TheGearRevealsThePictureInTheLibrarysWords) {
+    const QList<QAction*> gear = player().chapterGearMenu()->actions();
+    const auto reveal = std::find_if(gear.begin(), gear.end(), [](const QAction* action) {
+        return action->objectName() == QStringLiteral("showChapterImageInFinder");
+    });
+    ASSERT_NE(reveal, gear.end());
+    EXPECT_EQ((*reveal)->text().toStdString(), mainInterface().showInFileManagerAction()->text().toStdString());
+}
+
+// Light pixels of a white glyph on the dark window: some, but far fewer than the dark ones.
+bool showsAWhiteGlyphOnDark(const QImage& image) {
+    int light = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.lightness() > 180) ++light;
+            else if (colour.lightness() < 90) ++dark;
+        }
+    return light > 4 && dark > 2 * light;
+}
+
+// Once its menu is closed, the gear under the pointer is drawn as before: its white glyph on
+// the dark window, not a light square that hides it.
+TEST_F(GalleryChapterTest, TheGearIsDrawnAgainAfterItsMenuIsUsed) {
+    playItem(importMovies({"hundred-seconds.mp4"}).front());
+    openChapters();
+    auto& gear = *chapterWindow().findChild<QToolButton*>(QStringLiteral("btnGear"));
+    ASSERT_TRUE(gear.isEnabled());
+    const QRect area(gear.mapToGlobal(QPoint(0, 0)), gear.size());
+    EXPECT_TRUE(showsAWhiteGlyphOnDark(grabScreenAreaUntil(area, showsAWhiteGlyphOnDark))) << "before its menu";
+    QCursor::setPos(area.center());
+    ASSERT_TRUE(spinUntil([&] { return gear.underMouse(); }));
+
+    QTimer escape;  // a user's Escape once the menu shows
+    escape.setInterval(10);
+    QObject::connect(&escape, &QTimer::timeout, [&escape] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (!menu || !menu->isVisible()) return;
+        escape.stop();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    escape.start();
+    QTest::mouseClick(&gear, Qt::LeftButton);
+    ASSERT_FALSE(escape.isActive()) << "the menu showed";
+    EXPECT_TRUE(gear.underMouse());
+    const QImage after = grabScreenAreaUntil(area, showsAWhiteGlyphOnDark);
+    EXPECT_TRUE(showsAWhiteGlyphOnDark(after)) << "after its menu";
+    if (const QByteArray folder = qgetenv("CINEBROOK_SCREENSHOT_DIR"); !folder.isEmpty())
+        after.save(QString::fromLocal8Bit(folder) + QStringLiteral("/chapter-gear.png"));
 }
 
 // What a user sees: both windows read back from the X server over the player window, their

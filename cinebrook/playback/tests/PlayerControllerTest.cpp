@@ -386,6 +386,40 @@ TEST_F(PlayerControllerTest, VolumeStepsStayWithinRangeAndTheSliderFollows) {
     EXPECT_EQ(storedVolume(), 0.7) << "the slider writes the preference";
 }
 
+// Mute silences and, used again, gives back the volume it silenced; a step up from silence is
+// still one step. With nothing silenced before, it gives back the volume a new user starts with.
+TEST_F(PlayerControllerTest, MuteIsAToggleBackToTheVolumeItSilenced) {
+    struct Case {
+        const char* name;
+        float start;
+        std::vector<int> tags;
+        double after;
+    };
+    const int mute = ViewPlayer::volumeMute, up = ViewPlayer::volumeUp, down = ViewPlayer::volumeDown;
+    // The first case runs before anything was muted.
+    const Case cases[] = {
+        {"silence never muted", 0.0f, {mute}, prefs::preferences().registeredValue("optPlayVolume").toReal()},
+        {"muted", 0.6f, {mute}, 0.0},
+        {"mute twice", 0.6f, {mute, mute}, 0.6},
+        {"mute three times", 0.8f, {mute, mute, mute}, 0.0},
+        {"louder from silence", 0.6f, {mute, up}, 0.2},
+        {"mute after a step from silence", 0.6f, {mute, up, mute, mute}, 0.2},
+        {"softer, then mute twice", 0.7f, {down, mute, mute}, 0.5},
+    };
+    for (const Case& c : cases) {
+        prefs::setDefaultFloatValue(c.start, QStringLiteral("optPlayVolume"));
+        for (const int tag : c.tags) viewPlayer().changePlayVolume(tag);
+        EXPECT_EQ(storedVolume(), c.after) << c.name;
+        EXPECT_EQ(player().controls().sliderPlayVolume->value(), std::lround(c.after * 100)) << c.name;
+    }
+    prefs::setDefaultFloatValue(0.6f, QStringLiteral("optPlayVolume"));
+    viewPlayer().changePlayVolume(mute);
+    player().controls().sliderPlayVolume->setValue(30);
+    viewPlayer().changePlayVolume(mute);
+    viewPlayer().changePlayVolume(mute);
+    EXPECT_EQ(storedVolume(), 0.3) << "the volume chosen on the slider after a mute is the one muted next";
+}
+
 TEST_F(PlayerControllerTest, ScaleToFitItemFollowsThePreferenceWhereverItChanges) {
     MenuItemScaleToFit& item = player().menuItemScaleToFit();
     const QString key = QStringLiteral("optMovieKeepAspect");

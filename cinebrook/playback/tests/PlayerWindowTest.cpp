@@ -121,6 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"SoundOnlyTriple", "sound-only.m4a", ViewPlayer::tripleSize, {720, 540}, nearTheTop}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
+// Half Size halves the movie: the window may be as small as its bar and menus need, not held at
+// the size of a small movie.
+TEST_F(PlayerWindowTest, HalfSizeOfASmallMovieShowsItAtHalfItsSize) {
+    showMovie("clip.mp4", nearTheTop);
+    viewPlayer().changeWindowScale(ViewPlayer::halfSize);
+    ASSERT_TRUE(spinUntil([&] { return view().height() == 120; }))
+        << "movie " << view().width() << "x" << view().height() << " for a half of 160x120";
+    EXPECT_EQ(view().width(), std::max(160, playerWindow().minimumWidth()));
+    EXPECT_LE(playerWindow().minimumWidth(), 240) << "the bar's controls need no more";
+    viewPlayer().changeWindowScale(ViewPlayer::naturalSize);
+    EXPECT_TRUE(spinUntil([&] { return view().size() == QSize(320, 240); })) << "and back to the actual size";
+}
+
+// Without a stored frame the window opens with room for a movie of 640x360 at its actual size:
+// a 16:9 movie fills the view, with no bars at its sides.
+TEST_F(PlayerWindowTest, TheFirstOpeningGivesAMovieOf640By360ItsActualSize) {
+    playItem(importMovies({"long-gop-1080p.mp4"}).front());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&playerWindow()));
+    EXPECT_EQ(view().size(), QSize(640, 360));
+    EXPECT_EQ(heightBelow(), bar().height());
+    EXPECT_EQ(heightAbove(), playerWindow().menuBar()->height()) << "the menus sit over the movie, not in it";
+}
+
 TEST_F(PlayerWindowTest, FullScreenCoversTheScreenInTheSameWindowAndEscapeReturns) {
     const QRect windowed(200, 150, 640, 480);
     showMovie("clip.mp4", windowed);
