@@ -17,6 +17,8 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QItemSelection>
 #include <QMenu>
 #include <QMimeData>
@@ -108,7 +110,8 @@ void FilelistTableView::awakeFromNib(QSlider* sliderRowHeight) {
         });
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FilelistTableView::pushSelectionToController);
-    connect(&filelistArrayController_, &ArrayController::selectionChanged, this, &FilelistTableView::pullSelectionFromController);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FilelistTableView::keepCurrentInSelection);
+    connect(&filelistArrayController_, &ArrayController::selectionChanged, this, &FilelistTableView::followControllerSelection);
     connect(&filelistArrayController_, &ArrayController::arrangedObjectsChanged, this, [this] {
         pullSelectionFromController();
         showSortIndicator();
@@ -203,6 +206,71 @@ void FilelistTableView::pullSelectionFromController() {
         if (row < model_->rowCount()) selection.select(model_->index(row, 0), model_->index(row, lastColumn));
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     syncingSelection_ = false;
+}
+
+// A selection made elsewhere is shown where the user looks next.
+void FilelistTableView::followControllerSelection() {
+    if (syncingSelection_) return;  // the table's own change, already in view
+    pullSelectionFromController();
+    showSelectedRows();
+}
+
+// The keys move from the current row: one apart from the selection would be unseen.
+void FilelistTableView::keepCurrentInSelection() {
+    const std::vector<int> rows = selectedRows();
+    const QModelIndex current = currentIndex();
+    if (rows.empty() || (current.isValid() && selectionModel()->isRowSelected(current.row()))) return;
+    const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column() : firstShownColumn();
+    // Through the view, so that Shift with a key also extends from there.
+    movingCurrentOnly_ = true;
+    setCurrentIndex(model_->index(rows.front(), column));
+    movingCurrentOnly_ = false;
+}
+
+// As many of the selected rows as fit, the current one at least; rows are selected whole, so
+// the columns stay where they are.
+void FilelistTableView::showSelectedRows() {
+    const std::vector<int> rows = selectedRows();
+    const QModelIndex current = currentIndex();
+    if (rows.empty() || !current.isValid()) return;
+    const int horizontal = horizontalScrollBar()->value();
+    scrollTo(model_->index(rows.back(), current.column()));
+    scrollTo(current);
+    horizontalScrollBar()->setValue(horizontal);
+}
+
+int FilelistTableView::firstShownColumn() const {
+    QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual))) return header->logicalIndex(visual);
+    return 0;
+}
+
+// Rows are what the table selects: Home and End go to the first and the last row, Ctrl held
+// or not.
+QModelIndex FilelistTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction != MoveHome && cursorAction != MoveEnd) return QTableView::moveCursor(cursorAction, modifiers);
+    const int rows = model_->rowCount();
+    if (rows == 0) return {};
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column() : firstShownColumn();
+    return model_->index(cursorAction == MoveHome ? 0 : rows - 1, column);
+}
+
+// A key that moves the current row selects it, Ctrl held or not, so the current row never
+// leaves the selection; Shift still extends it.
+QItemSelectionModel::SelectionFlags FilelistTableView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    if (movingCurrentOnly_) return QItemSelectionModel::NoUpdate;
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        static const std::set<int> moveKeys{Qt::Key_Up,   Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right,
+                                            Qt::Key_Home, Qt::Key_End,  Qt::Key_PageUp, Qt::Key_PageDown};
+        if (key->modifiers().testFlag(Qt::ControlModifier) && moveKeys.count(key->key())) {
+            const QKeyEvent withoutControl(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier, key->text());
+            return QTableView::selectionCommand(index, &withoutControl);
+        }
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 bool FilelistTableView::event(QEvent* event) {

@@ -25,7 +25,9 @@ class TableColumnManager;
 // The library as a table: the arranged objects of the shared "filelist" controller, one row
 // per item, with a header menu for the optional columns, a context menu for the items, drags
 // out to the playlists and to other applications, and file drops from other applications.
-// The row selection and the controller's selection are kept one and the same. Column state
+// The row selection and the controller's selection are kept one and the same, and the current
+// row, which the keys move from, is always one of the selected rows: a selection made
+// elsewhere (the grid, the player, an import) moves it and is scrolled into view. Column state
 // and sort order are read at set-up and written when the table's window closes. Talks to
 // the main window only through its signals. Main thread only.
 class FilelistTableView : public QTableView {
@@ -77,6 +79,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -91,6 +95,10 @@ private:
     std::vector<int> selectedRows() const;
     void pushSelectionToController();
     void pullSelectionFromController();
+    void followControllerSelection();
+    void keepCurrentInSelection();
+    void showSelectedRows();
+    int firstShownColumn() const;
     void watchWindow();
 
     ArrayController& filelistArrayController_;
@@ -101,6 +109,7 @@ private:
     QPointer<QWidget> watchedWindow_;
     std::uint64_t itemInfoObserver_ = 0;  // a token of the default notification centre
     bool syncingSelection_ = false;
+    bool movingCurrentOnly_ = false;
     bool pressOpenedItemMenu_ = false;
 };
 

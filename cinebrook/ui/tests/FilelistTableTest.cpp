@@ -468,6 +468,56 @@ TEST_F(FilelistSelectionTest, RowSelectionAndControllerSelectionAreOne) {
     EXPECT_NE(rowOf(selected), 2);
 }
 
+// More rows than the window shows.
+class FilelistKeyTest : public FilelistTableTest {
+protected:
+    static constexpr int rows = 40;
+    void SetUp() override {
+        FilelistTableTest::SetUp();
+        for (int number = 0; number < rows; ++number) item(QStringLiteral("item %1").arg(number));
+        arrange();
+        table().setFocus();
+    }
+    bool rowShown(int row) {
+        const QRect rect = table().visualRect(model().index(row, column("description")));
+        return !rect.isEmpty() && table().viewport()->rect().contains(rect);
+    }
+};
+
+// The keys act on whole rows and from the selection, wherever it was made.
+TEST_F(FilelistKeyTest, HomeAndEndSelectAndShowTheFirstAndLastRowAndTheNextKeysGoOnFromThere) {
+    constexpr int last = rows - 1;
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const struct {
+        const char* what;
+        int selectedBefore;  // through the shared controller, as the grid or the player selects
+        std::vector<Key> keys;
+        std::vector<int> after;
+    } cases[] = {
+        {"End", 3, {{Qt::Key_End, {}}}, {last}},
+        {"Home", 30, {{Qt::Key_Home, {}}}, {0}},
+        {"Ctrl+End, then Up", 3, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, {}}}, {last - 1}},
+        {"Ctrl+Home, then Down", 30, {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Down, {}}}, {1}},
+        {"Shift+End", 35, {{Qt::Key_End, Qt::ShiftModifier}}, {35, 36, 37, 38, last}},
+        {"Ctrl+Down", 3, {{Qt::Key_Down, Qt::ControlModifier}}, {4}},
+        {"Down from a selection made elsewhere", 20, {{Qt::Key_Down, {}}}, {21}},
+    };
+    for (const auto& sample : cases) {
+        filelist_.setSelectionIndexes({sample.selectedBefore});
+        EXPECT_TRUE(rowShown(sample.selectedBefore)) << sample.what;
+        for (const Key& key : sample.keys) QTest::keyClick(&table(), key.key, key.modifiers);
+        EXPECT_EQ(viewRows(), sample.after) << sample.what;
+        EXPECT_EQ(filelist_.selectionIndexes(), sample.after) << sample.what;
+        const int current = table().currentIndex().row();
+        EXPECT_TRUE(std::find(sample.after.begin(), sample.after.end(), current) != sample.after.end())
+            << sample.what << ": the current row " << current << " is not selected";
+        EXPECT_TRUE(rowShown(current)) << sample.what;
+    }
+}
+
 TEST_F(FilelistSelectionTest, DoubleClickOnARowAsksToPlay) {
     QSignalSpy play(&table(), &FilelistTableView::playItemRequested);
     QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, rowCentre(1));  // a double click follows a click
