@@ -6,6 +6,8 @@
 #include "FilelistTableModel.h"
 #include "ItemDescTextCell.h"
 #include "NotificationCenter.h"
+#include "PreferenceDefaults.h"
+#include "PreferenceObserver.h"
 #include "RecordKeys.h"
 #include "RoundImageCell.h"
 #include "TableColumnExtension.h"
@@ -71,6 +73,7 @@ void FilelistTableView::awakeFromNib(QSlider* sliderRowHeight) {
     const float rowHeight = prefs::defaultFloatValue(rowHeightKey);
     if (sliderRowHeight) sliderRowHeight->setValue(static_cast<int>(std::lround(rowHeight)));
     changeRowHeight(rowHeight);
+    fontSizeObserver_ = std::make_unique<PreferenceObserver>(fontSizeKey, this, [this] { listFontSizeChanged(); });
     if (sliderRowHeight)
         connect(sliderRowHeight, &QSlider::valueChanged, this, [this](int value) { changeRowHeight(static_cast<float>(value)); });
 
@@ -136,13 +139,28 @@ void FilelistTableView::setDefaultColumnWidths() {
 }
 
 void FilelistTableView::changeRowHeight(float height) {
-    verticalHeader()->setDefaultSectionSize(std::max(1, static_cast<int>(std::lround(height))));
+    chosenRowHeight_ = height;
+    applyRowHeight();
     const std::vector<int> rows = selectedRows();
     if (rows.empty()) return;
     const QModelIndex current = currentIndex();
     const int row = current.isValid() && selectionModel()->isRowSelected(current.row()) ? current.row() : rows.back();
     const int column = horizontalHeader()->logicalIndexAt(0);
     scrollTo(model_->index(row, std::max(column, 0)));
+}
+
+// Only growing: a smaller size keeps the chosen height, whose lines then fit all the more.
+void FilelistTableView::applyRowHeight() {
+    const qreal defaultSize = registeredPreferenceDefaults().at(fontSizeKey.toStdString()).toReal();
+    const qreal growth = ItemDescTextCell::linesHeight(prefs::defaultFloatValue(fontSizeKey)) - ItemDescTextCell::linesHeight(defaultSize);
+    verticalHeader()->setDefaultSectionSize(std::max(1, static_cast<int>(std::lround(chosenRowHeight_ + std::max<qreal>(0, growth)))));
+}
+
+// The cells read the size at every drawing: the list is drawn again now, not at its next
+// repaint for another reason.
+void FilelistTableView::listFontSizeChanged() {
+    changeRowHeight(chosenRowHeight_);
+    viewport()->update();
 }
 
 void FilelistTableView::changeColumnState(const QAction& sender) { tableColumnExtension_::setColumnState(*tcm_, sender); }

@@ -20,6 +20,7 @@ namespace cinebrook {
 class ArrayController;
 class CMFilelistHeader;
 class FilelistTableModel;
+class PreferenceObserver;
 class TableColumnManager;
 
 // The library as a table: the arranged objects of the shared "filelist" controller, one row
@@ -37,6 +38,7 @@ public:
     static inline const QString columnStateKey = QStringLiteral("stateTableColumnFilelist");
     static inline const QString sortDescriptorKey = QStringLiteral("sortDescColumnFilelist");
     static inline const QString rowHeightKey = QStringLiteral("optMainRowHeight");
+    static inline const QString fontSizeKey = QStringLiteral("optFontSizeList");
 
     // The slider, when given, shows the row height and changes it.
     FilelistTableView(ArrayController& filelistArrayController, QSlider* sliderRowHeight, QWidget* parent = nullptr);
@@ -49,7 +51,9 @@ public:
     TableColumnManager& columnManager() const { return *tcm_; }
     CMFilelistHeader& headerMenu() const { return *cmFilelistHeader_; }
 
-    // Keeps the row selected last in view.
+    // The height chosen for the default list font size; a larger size adds what the
+    // description's lines grow by, so the rows show the same lines at any size. Keeps the row
+    // selected last in view.
     void changeRowHeight(float height);
     // An entry of the header menu was chosen.
     void changeColumnState(const QAction& sender);
@@ -88,6 +92,8 @@ protected:
 
 private:
     void awakeFromNib(QSlider* sliderRowHeight);
+    void applyRowHeight();
+    void listFontSizeChanged();
     void setDefaultColumnWidths();
     void rightMouseDown(QMouseEvent* event);
     void headerClicked(int section);
@@ -104,6 +110,8 @@ private:
     ArrayController& filelistArrayController_;
     FilelistTableModel* model_;
     std::unique_ptr<TableColumnManager> tcm_;
+    float chosenRowHeight_ = 0;
+    std::unique_ptr<PreferenceObserver> fontSizeObserver_;
     CMFilelistHeader* cmFilelistHeader_ = nullptr;
     QPointer<QMenu> cmFilelist_;
     QPointer<QWidget> watchedWindow_;
