@@ -19,13 +19,13 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QScrollBar>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>

@@ -19,11 +19,14 @@ struct TextAttributes {
     QColor color;
 };
 
-TextAttributes attributes(qreal pointSize, const QColor& color) {
+QFont fontOfSize(qreal pointSize) {
     QFont font = QApplication::font();
     font.setPointSizeF(std::max<qreal>(1, pointSize));
-    return {font, color};
+    return font;
 }
+
+QFont titleFont(qreal fontSize) { return fontOfSize(fontSize + 1); }
+QFont infoFont(qreal fontSize) { return fontOfSize(fontSize - 0.5); }
 
 qreal lineHeight(const QString& text, const QFont& font) {
     return cellAttributeExtension_::sizeFromString(text, font).height();
@@ -32,9 +35,6 @@ qreal lineHeight(const QString& text, const QFont& font) {
 // The space between the title and the time line, and between the time and size lines.
 constexpr qreal titleGap = 5;
 constexpr qreal infoGap = 2;
-
-QFont titleFont(qreal fontSize) { return attributes(fontSize + 1, Qt::black).font; }
-QFont infoFont(qreal fontSize) { return attributes(fontSize - 0.5, Qt::gray).font; }
 
 // Plain text only, cut at the tail when wider than the cell: a title is never markup.
 void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const TextAttributes& attrs) {

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenuBar>
-#include <QToolButton>
 #include <QPainter>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
