@@ -235,13 +235,16 @@ void FilelistTableView::followControllerSelection() {
 
 // The keys move from the current row: one apart from the selection would be unseen.
 void FilelistTableView::keepCurrentInSelection() {
-    const std::vector<int> rows = selectedRows();
     const QModelIndex current = currentIndex();
-    if (rows.empty() || (current.isValid() && selectionModel()->isRowSelected(current.row()))) return;
+    if (current.isValid() && selectionModel()->isRowSelected(current.row())) return;
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty()) return;
+    int firstRow = selection.front().top();
+    for (const QItemSelectionRange& range : selection) firstRow = std::min(firstRow, range.top());
     const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column() : firstShownColumn();
     // Through the view, so that Shift with a key also extends from there.
     movingCurrentOnly_ = true;
-    setCurrentIndex(model_->index(rows.front(), column));
+    setCurrentIndex(model_->index(firstRow, column));
     movingCurrentOnly_ = false;
 }
 
