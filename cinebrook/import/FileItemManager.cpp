@@ -11,6 +11,7 @@
 #include "LogPresenter.h"
 #include "MovieAttributeExtension.h"
 #include "MovieFile.h"
+#include "NaturalNameOrder.h"
 #include "ProgressPresenter.h"
 #include "RecordKeys.h"
 #include "TBArrayController.h"
@@ -91,7 +92,9 @@ void FileItemManager::resetImportState() {
     logString_.clear();
 }
 
-bool FileItemManager::importItemWithFilePaths(const QStringList& paths, const ObjectRef& targetItem, int targetType) {
+bool FileItemManager::importItemWithFilePaths(const QStringList& paths, const ObjectRef& targetItem, int targetType,
+                                              std::vector<ObjectRef>* imported) {
+    if (imported) imported->clear();
     if (busy_) return false;
     const BusyScope busy(busy_);
     resetImportState();
@@ -111,6 +114,7 @@ bool FileItemManager::importItemWithFilePaths(const QStringList& paths, const Ob
         if (choice == PlaylistChoice::Cancel) return false;
         const std::vector<ObjectRef> inserted = insertFilelistWithFilePaths(accepted);
         if (!inserted.empty() && choice == PlaylistChoice::Link) addRelationToPlaylist(targetItem, inserted);
+        if (imported) *imported = inserted;
     }
 
     if (invalidCount_ > 0)
@@ -233,8 +237,11 @@ void FileItemManager::walkTargetPath(const QString& path, QSet<QString>& checked
 }
 
 void FileItemManager::walkFolder(const QString& folder, QSet<QString>& checkedPaths, bool& isErr, std::vector<WalkStep>& steps) {
-    const QStringList names =
+    // Names as the user sees them listed, not in the file system's own order: the order gives
+    // the items their identifiers and their places in an unsorted list.
+    QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    NaturalNameOrder().sort(names);
     for (const QString& name : names) {
         const QString entryPath = QStringLiteral("%1/%2").arg(folder, name);
         const std::optional<QString> entry = fileAttributeExtension_::resolveAliasFileWithPath(entryPath);

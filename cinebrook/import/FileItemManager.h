@@ -49,8 +49,11 @@ public:
 
     // False when refused or cancelled, true otherwise (also when nothing was imported). An
     // alert's event loop may deliver another drop: while an import or thumbnail run is under
-    // way, a new one is refused at once with false.
-    bool importItemWithFilePaths(const QStringList& paths, const ObjectRef& targetItem, int targetType);
+    // way, a new one is refused at once with false. The records made, in the order they were
+    // made, go to imported when given (none when refused or cancelled). A folder's entries are
+    // walked in the order a file manager lists them (NaturalNameOrder).
+    bool importItemWithFilePaths(const QStringList& paths, const ObjectRef& targetItem, int targetType,
+                                 std::vector<ObjectRef>* imported = nullptr);
 
     // The accepted file paths; isErr is set when more than IMPORT_OVER_MAX_COUNT files were
     // met (folders do not count; files skipped or already in the library do).

@@ -6,6 +6,8 @@
 #include "FilelistTableModel.h"
 #include "ItemDescTextCell.h"
 #include "NotificationCenter.h"
+#include "PreferenceDefaults.h"
+#include "PreferenceObserver.h"
 #include "RecordKeys.h"
 #include "RoundImageCell.h"
 #include "TableColumnExtension.h"
@@ -18,10 +20,12 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
@@ -69,6 +73,7 @@ void FilelistTableView::awakeFromNib(QSlider* sliderRowHeight) {
     const float rowHeight = prefs::defaultFloatValue(rowHeightKey);
     if (sliderRowHeight) sliderRowHeight->setValue(static_cast<int>(std::lround(rowHeight)));
     changeRowHeight(rowHeight);
+    fontSizeObserver_ = std::make_unique<PreferenceObserver>(fontSizeKey, this, [this] { listFontSizeChanged(); });
     if (sliderRowHeight)
         connect(sliderRowHeight, &QSlider::valueChanged, this, [this](int value) { changeRowHeight(static_cast<float>(value)); });
 
@@ -108,7 +113,8 @@ void FilelistTableView::awakeFromNib(QSlider* sliderRowHeight) {
         });
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FilelistTableView::pushSelectionToController);
-    connect(&filelistArrayController_, &ArrayController::selectionChanged, this, &FilelistTableView::pullSelectionFromController);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FilelistTableView::keepCurrentInSelection);
+    connect(&filelistArrayController_, &ArrayController::selectionChanged, this, &FilelistTableView::followControllerSelection);
     connect(&filelistArrayController_, &ArrayController::arrangedObjectsChanged, this, [this] {
         pullSelectionFromController();
         showSortIndicator();
@@ -133,13 +139,28 @@ void FilelistTableView::setDefaultColumnWidths() {
 }
 
 void FilelistTableView::changeRowHeight(float height) {
-    verticalHeader()->setDefaultSectionSize(std::max(1, static_cast<int>(std::lround(height))));
+    chosenRowHeight_ = height;
+    applyRowHeight();
     const std::vector<int> rows = selectedRows();
     if (rows.empty()) return;
     const QModelIndex current = currentIndex();
     const int row = current.isValid() && selectionModel()->isRowSelected(current.row()) ? current.row() : rows.back();
     const int column = horizontalHeader()->logicalIndexAt(0);
     scrollTo(model_->index(row, std::max(column, 0)));
+}
+
+// Only growing: a smaller size keeps the chosen height, whose lines then fit all the more.
+void FilelistTableView::applyRowHeight() {
+    const qreal defaultSize = registeredPreferenceDefaults().at(fontSizeKey.toStdString()).toReal();
+    const qreal growth = ItemDescTextCell::linesHeight(prefs::defaultFloatValue(fontSizeKey)) - ItemDescTextCell::linesHeight(defaultSize);
+    verticalHeader()->setDefaultSectionSize(std::max(1, static_cast<int>(std::lround(chosenRowHeight_ + std::max<qreal>(0, growth)))));
+}
+
+// The cells read the size at every drawing: the list is drawn again now, not at its next
+// repaint for another reason.
+void FilelistTableView::listFontSizeChanged() {
+    changeRowHeight(chosenRowHeight_);
+    viewport()->update();
 }
 
 void FilelistTableView::changeColumnState(const QAction& sender) { tableColumnExtension_::setColumnState(*tcm_, sender); }
@@ -203,6 +224,74 @@ void FilelistTableView::pullSelectionFromController() {
         if (row < model_->rowCount()) selection.select(model_->index(row, 0), model_->index(row, lastColumn));
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     syncingSelection_ = false;
+}
+
+// A selection made elsewhere is shown where the user looks next.
+void FilelistTableView::followControllerSelection() {
+    if (syncingSelection_) return;  // the table's own change, already in view
+    pullSelectionFromController();
+    showSelectedRows();
+}
+
+// The keys move from the current row: one apart from the selection would be unseen.
+void FilelistTableView::keepCurrentInSelection() {
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row())) return;
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty()) return;
+    int firstRow = selection.front().top();
+    for (const QItemSelectionRange& range : selection) firstRow = std::min(firstRow, range.top());
+    const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column() : firstShownColumn();
+    // Through the view, so that Shift with a key also extends from there.
+    movingCurrentOnly_ = true;
+    setCurrentIndex(model_->index(firstRow, column));
+    movingCurrentOnly_ = false;
+}
+
+// As many of the selected rows as fit, the current one at least; rows are selected whole, so
+// the columns stay where they are.
+void FilelistTableView::showSelectedRows() {
+    const std::vector<int> rows = selectedRows();
+    const QModelIndex current = currentIndex();
+    if (rows.empty() || !current.isValid()) return;
+    const int horizontal = horizontalScrollBar()->value();
+    scrollTo(model_->index(rows.back(), current.column()));
+    scrollTo(current);
+    horizontalScrollBar()->setValue(horizontal);
+}
+
+int FilelistTableView::firstShownColumn() const {
+    QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual))) return header->logicalIndex(visual);
+    return 0;
+}
+
+// Rows are what the table selects: Home and End go to the first and the last row, Ctrl held
+// or not.
+QModelIndex FilelistTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction != MoveHome && cursorAction != MoveEnd) return QTableView::moveCursor(cursorAction, modifiers);
+    const int rows = model_->rowCount();
+    if (rows == 0) return {};
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column() : firstShownColumn();
+    return model_->index(cursorAction == MoveHome ? 0 : rows - 1, column);
+}
+
+// A key that moves the current row selects it, Ctrl held or not, so the current row never
+// leaves the selection; Shift still extends it.
+QItemSelectionModel::SelectionFlags FilelistTableView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    if (movingCurrentOnly_) return QItemSelectionModel::NoUpdate;
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        static const std::set<int> moveKeys{Qt::Key_Up,   Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right,
+                                            Qt::Key_Home, Qt::Key_End,  Qt::Key_PageUp, Qt::Key_PageDown};
+        if (key->modifiers().testFlag(Qt::ControlModifier) && moveKeys.count(key->key())) {
+            const QKeyEvent withoutControl(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier, key->text());
+            return QTableView::selectionCommand(index, &withoutControl);
+        }
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 bool FilelistTableView::event(QEvent* event) {

@@ -20,12 +20,15 @@ namespace cinebrook {
 class ArrayController;
 class CMFilelistHeader;
 class FilelistTableModel;
+class PreferenceObserver;
 class TableColumnManager;
 
 // The library as a table: the arranged objects of the shared "filelist" controller, one row
 // per item, with a header menu for the optional columns, a context menu for the items, drags
 // out to the playlists and to other applications, and file drops from other applications.
-// The row selection and the controller's selection are kept one and the same. Column state
+// The row selection and the controller's selection are kept one and the same, and the current
+// row, which the keys move from, is always one of the selected rows: a selection made
+// elsewhere (the grid, the player, an import) moves it and is scrolled into view. Column state
 // and sort order are read at set-up and written when the table's window closes. Talks to
 // the main window only through its signals. Main thread only.
 class FilelistTableView : public QTableView {
@@ -35,6 +38,7 @@ public:
     static inline const QString columnStateKey = QStringLiteral("stateTableColumnFilelist");
     static inline const QString sortDescriptorKey = QStringLiteral("sortDescColumnFilelist");
     static inline const QString rowHeightKey = QStringLiteral("optMainRowHeight");
+    static inline const QString fontSizeKey = QStringLiteral("optFontSizeList");
 
     // The slider, when given, shows the row height and changes it.
     FilelistTableView(ArrayController& filelistArrayController, QSlider* sliderRowHeight, QWidget* parent = nullptr);
@@ -47,7 +51,9 @@ public:
     TableColumnManager& columnManager() const { return *tcm_; }
     CMFilelistHeader& headerMenu() const { return *cmFilelistHeader_; }
 
-    // Keeps the row selected last in view.
+    // The height chosen for the default list font size; a larger size adds what the
+    // description's lines grow by, so the rows show the same lines at any size. Keeps the row
+    // selected last in view.
     void changeRowHeight(float height);
     // An entry of the header menu was chosen.
     void changeColumnState(const QAction& sender);
@@ -77,6 +83,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -84,6 +92,8 @@ protected:
 
 private:
     void awakeFromNib(QSlider* sliderRowHeight);
+    void applyRowHeight();
+    void listFontSizeChanged();
     void setDefaultColumnWidths();
     void rightMouseDown(QMouseEvent* event);
     void headerClicked(int section);
@@ -91,16 +101,23 @@ private:
     std::vector<int> selectedRows() const;
     void pushSelectionToController();
     void pullSelectionFromController();
+    void followControllerSelection();
+    void keepCurrentInSelection();
+    void showSelectedRows();
+    int firstShownColumn() const;
     void watchWindow();
 
     ArrayController& filelistArrayController_;
     FilelistTableModel* model_;
     std::unique_ptr<TableColumnManager> tcm_;
+    float chosenRowHeight_ = 0;
+    std::unique_ptr<PreferenceObserver> fontSizeObserver_;
     CMFilelistHeader* cmFilelistHeader_ = nullptr;
     QPointer<QMenu> cmFilelist_;
     QPointer<QWidget> watchedWindow_;
     std::uint64_t itemInfoObserver_ = 0;  // a token of the default notification centre
     bool syncingSelection_ = false;
+    bool movingCurrentOnly_ = false;
     bool pressOpenedItemMenu_ = false;
 };
 

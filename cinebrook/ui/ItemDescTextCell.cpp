@@ -19,15 +19,22 @@ struct TextAttributes {
     QColor color;
 };
 
-TextAttributes attributes(qreal pointSize, const QColor& color) {
+QFont fontOfSize(qreal pointSize) {
     QFont font = QApplication::font();
     font.setPointSizeF(std::max<qreal>(1, pointSize));
-    return {font, color};
+    return font;
 }
+
+QFont titleFont(qreal fontSize) { return fontOfSize(fontSize + 1); }
+QFont infoFont(qreal fontSize) { return fontOfSize(fontSize - 0.5); }
 
 qreal lineHeight(const QString& text, const QFont& font) {
     return cellAttributeExtension_::sizeFromString(text, font).height();
 }
+
+// The space between the title and the time line, and between the time and size lines.
+constexpr qreal titleGap = 5;
+constexpr qreal infoGap = 2;
 
 // Plain text only, cut at the tail when wider than the cell: a title is never markup.
 void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const TextAttributes& attrs) {
@@ -49,8 +56,8 @@ void ItemDescTextCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const bool isExist = !index.data(itemRoles::fileMissingRole).toBool();
     const bool highlighted = option.state.testFlag(QStyle::State_Selected);
     const qreal fontSize = userDefaultsExtension_::defaultFloatValue(QStringLiteral("optFontSizeList"));
-    const TextAttributes title = attributes(fontSize + 1, highlighted ? Qt::white : (isExist ? Qt::black : Qt::gray));
-    const TextAttributes info = attributes(fontSize - 0.5, highlighted ? Qt::white : Qt::gray);
+    const TextAttributes title{titleFont(fontSize), highlighted ? Qt::white : (isExist ? Qt::black : Qt::gray)};
+    const TextAttributes info{infoFont(fontSize), highlighted ? Qt::white : Qt::gray};
 
     const QStringList parts = index.data(itemRoles::descriptionRole).toString().split(QLatin1Char('\t'));
     const QString titleText = parts.value(0);
@@ -78,10 +85,17 @@ void ItemDescTextCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     drawLine(*painter, QRectF(x, frame.y(), width, th), titleText, title);
-    if (frame.height() >= th + t1 + 5) drawLine(*painter, QRectF(x, frame.y() + th + 5, width, t1), line1, info);
-    if (frame.height() >= th + t1 + 5 + t2)
-        drawLine(*painter, QRectF(x, frame.y() + th + 5 + t1 + 2, width, t2), line2, info);
+    if (frame.height() >= th + t1 + titleGap) drawLine(*painter, QRectF(x, frame.y() + th + titleGap, width, t1), line1, info);
+    if (frame.height() >= th + t1 + titleGap + t2)
+        drawLine(*painter, QRectF(x, frame.y() + th + titleGap + t1 + infoGap, width, t2), line2, info);
     painter->restore();
+}
+
+// A line's height does not depend on its text.
+qreal ItemDescTextCell::linesHeight(qreal fontSize) {
+    const QString sample = QStringLiteral("X");
+    const qreal info = lineHeight(sample, infoFont(fontSize));
+    return lineHeight(sample, titleFont(fontSize)) + titleGap + info + infoGap + info;
 }
 
 }  // namespace cinebrook

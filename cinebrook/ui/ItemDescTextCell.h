@@ -13,6 +13,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // How high the title, the time line and the size line stand at that list font size, the
+    // gaps between them included.
+    static qreal linesHeight(qreal fontSize);
 };
 
 }  // namespace cinebrook

@@ -2,8 +2,12 @@
 
 #include "FileAttributeExtension.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 namespace cinebrook {
 
@@ -16,6 +20,33 @@ OpenPanel::OpenPanel(const OpenPanelOptions& options, const QString& startFolder
     setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);
     setOption(QFileDialog::DontResolveSymlinks, !options.resolvesAliases);
     setDirectory(startFolder.isEmpty() ? QDir::homePath() : startFolder);
+    // The list takes the keys while it is open, so its Return is caught before the list's own
+    // handling passes it on to the name field, which would open the name as typed.
+    fileNameEdit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (fileNameEdit_ && fileNameEdit_->completer()) {
+        completionList_ = fileNameEdit_->completer()->popup();
+        completionList_->installEventFilter(this);
+    }
+}
+
+bool OpenPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == completionList_ && event->type() == QEvent::KeyPress && completionList_->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            takeCompletion();
+            return true;
+        }
+    }
+    return QFileDialog::eventFilter(watched, event);
+}
+
+void OpenPanel::takeCompletion() {
+    QCompleter* completer = fileNameEdit_ ? fileNameEdit_->completer() : nullptr;
+    if (!completer) return;
+    const QModelIndex highlighted = completionList_->currentIndex();
+    const int row = highlighted.isValid() ? highlighted.row() : 0;
+    completionList_->hide();
+    if (row < completer->completionCount() && completer->setCurrentRow(row)) fileNameEdit_->setText(completer->currentCompletion());
 }
 
 void OpenPanel::accept() {

@@ -3,13 +3,19 @@
 #include "OpenPanelOptions.h"
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QStringList>
+
+class QAbstractItemView;
+class QLineEdit;
 
 namespace cinebrook {
 
 // A modal open panel that can choose files, folders, or both at once: with folders
 // allowed, Open takes the selected folders as they are, while a double click still enters
-// a folder. Without a starting folder it opens in the user's home folder.
+// a folder. Without a starting folder it opens in the user's home folder. Return while the
+// completion list of a typed name is open takes the entry highlighted there (the first when
+// none is) and closes the list; the next Return opens.
 class OpenPanel : public QFileDialog {
     Q_OBJECT
 
@@ -21,11 +27,17 @@ public:
 
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void takeCompletion();
     bool everySelectionAllowed(const QStringList& paths) const;
     QStringList resolvedIfAsked(const QStringList& paths) const;
 
     OpenPanelOptions options_;
+    QPointer<QLineEdit> fileNameEdit_;
+    QPointer<QAbstractItemView> completionList_;
     QStringList chosenPaths_;
 };
 

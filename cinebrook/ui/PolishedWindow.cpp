@@ -2,9 +2,12 @@
 
 #include "UserDefaultsExtension.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QMenuBar>
 #include <QPainter>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -64,12 +67,21 @@ void PolishedWindow::setWindowBGColor() {
 }
 
 // The menu bar lets the strip show through; labels on the background take a readable colour.
+// The lists keep the standard colours of their white ground, where the style draws their
+// expand and sort arrows in the window's text colour; flat buttons show their text on the
+// background, in its colour.
 void PolishedWindow::applyTextColors() {
     if (!window_) return;
     const QList<QMenuBar*> menuBars = window_->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly);
+    const QList<QAbstractItemView*> lists = window_->findChildren<QAbstractItemView*>();
+    QList<QToolButton*> flatButtons;
+    for (QToolButton* button : window_->findChildren<QToolButton*>())
+        if (button->autoRaise() && !isInsideList(button)) flatButtons.append(button);
     if (bgImage_.isNull()) {
         for (QMenuBar* menuBar : menuBars) menuBar->setStyleSheet({});
         window_->setPalette(QPalette());
+        for (QAbstractItemView* list : lists) list->setPalette(QPalette());
+        for (QToolButton* button : flatButtons) button->setPalette(QPalette());
         return;
     }
     const QColor text = textColorOn(bgColor_);
@@ -79,6 +91,26 @@ void PolishedWindow::applyTextColors() {
     palette.setColor(QPalette::Window, bgColor_);
     palette.setColor(QPalette::WindowText, text);
     window_->setPalette(palette);
+
+    const QPalette standard = QApplication::palette();
+    for (QAbstractItemView* list : lists) {
+        QPalette own = list->palette();
+        own.setColor(QPalette::Window, standard.color(QPalette::Window));
+        own.setColor(QPalette::WindowText, standard.color(QPalette::WindowText));
+        list->setPalette(own);
+    }
+    for (QToolButton* button : flatButtons) {
+        QPalette own = button->palette();
+        own.setColor(QPalette::Button, bgColor_);  // the raised look under the pointer
+        own.setColor(QPalette::ButtonText, text);
+        button->setPalette(own);
+    }
+}
+
+bool PolishedWindow::isInsideList(const QWidget* widget) {
+    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(parent)) return true;
+    return false;
 }
 
 void PolishedWindow::paintBackground(QPainter& painter, QSize size) const {
@@ -90,6 +122,9 @@ void PolishedWindow::paintBackground(QPainter& painter, QSize size) const {
 }
 
 bool PolishedWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The window's lists and buttons are mostly made after it: they take their colours when
+    // it shows.
+    if (watched == window_ && event->type() == QEvent::Show) applyTextColors();
     if (watched == window_ && event->type() == QEvent::Paint && !bgImage_.isNull()) {
         QPainter painter(window_);
         paintBackground(painter, window_->size());

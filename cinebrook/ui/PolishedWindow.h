@@ -14,7 +14,8 @@ namespace cinebrook {
 // The themed look of a top-level window (the library and log windows): the theme picture of
 // "optWindowThemeNo" along the window's top edge, tiled across its width, and the picture's
 // base colour below. The background is painted under the window's children at every paint,
-// so a resize costs no picture of the window's size. Themes 1 "gray_top", 2 "black_top",
+// so a resize costs no picture of the window's size. What is drawn straight on the background
+// takes a readable colour; the lists keep their standard colours. Themes 1 "gray_top", 2 "black_top",
 // 3 "white_top"; any other number leaves the style's own background. Its minimum size is at
 // least 150 in each direction.
 class PolishedWindow : public QObject {
@@ -50,6 +51,7 @@ private:
     void setWindowBGImage();
     void setWindowBGColor();
     void applyTextColors();
+    static bool isInsideList(const QWidget* widget);
 
     QPointer<QWidget> window_;
     QImage bgImage_;

@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <unordered_set>
 #include <utility>
 
 namespace cinebrook {
@@ -137,8 +138,23 @@ void ViewMain::importItemWithSelect() {
 }
 
 void ViewMain::importItemWithFilePaths(const QStringList& paths) {
-    if (fileItemManager_.importItemWithFilePaths(paths, shownPlaylist(), FileItemManager::targetShownInMainWindow))
-        searchWithPredicate();
+    std::vector<ObjectRef> imported;
+    if (!fileItemManager_.importItemWithFilePaths(paths, shownPlaylist(), FileItemManager::targetShownInMainWindow, &imported))
+        return;
+    searchWithPredicate();
+    selectShownItems(imported);
+}
+
+// What was just imported is what the user looks for next: selected, the table scrolls to it
+// and the grid turns to its page. When the filter hides all of it, the selection stays.
+void ViewMain::selectShownItems(const std::vector<ObjectRef>& items) {
+    std::unordered_set<const platform::objectstore::ManagedObject*> wanted;
+    for (const ObjectRef& item : items) wanted.insert(item.get());
+    std::vector<ObjectRef> shown;
+    if (!wanted.empty())
+        for (const ObjectRef& item : filelistArrayController_.arrangedObjects())
+            if (wanted.count(item.get())) shown.push_back(item);
+    if (!shown.empty()) filelistArrayController_.setSelectedObjects(shown);
 }
 
 // The playlist or folder node shown, looked up again since the tree may have deleted it.

@@ -79,6 +79,7 @@ public:
     void playItemWithTimer();
     void playSelectedItem(bool isOpen, bool isFront);
     void importItemWithSelect();
+    // The new items the list shows become the selection.
     void importItemWithFilePaths(const QStringList& paths);
     void showItemInFinder();
     void showImageInFinder();
@@ -126,6 +127,7 @@ private:
     void appNameDidChange();
     void showPreview(const QIcon& image, bool isExist, const QString& uniqueId);
     std::vector<ObjectRef> selectedItems() const;
+    void selectShownItems(const std::vector<ObjectRef>& items);
     ObjectRef shownPlaylist() const;
     bool confirmRemove(const QString& iconName, const QString& message, const QString& informativeText);
 

@@ -96,6 +96,33 @@ protected:
         QDir().mkpath(path);
         return path;
     }
+    // A folder holding a copy of the half-second movie at each relative name, which the file
+    // system lists in another order than the names': made last name first, or, where a folder
+    // lists its newest entry first, first name first.
+    QString placeMoviesListedOutOfNameOrder(const QString& relative, const QStringList& names) {
+        const QString folder = root_ + "/" + relative;
+        for (const bool lastFirst : {true, false}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            QStringList making = names;
+            if (lastFirst) std::reverse(making.begin(), making.end());
+            for (const QString& name : making) placeMovie(relative + "/" + name, "half-second.mp4");
+            if (rawTopLevelNames(folder) != topLevelNames(names)) return folder;
+        }
+        ADD_FAILURE() << "the file system lists " << folder.toStdString() << " in name order however it is made";
+        return folder;
+    }
+    static QStringList rawTopLevelNames(const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+    }
+    static QStringList topLevelNames(const QStringList& relativeNames) {
+        QStringList names;
+        for (const QString& name : relativeNames) {
+            const QString top = name.section(QLatin1Char('/'), 0, 0);
+            if (!names.contains(top)) names.append(top);
+        }
+        return names;
+    }
 
     ObjectRef makePlaylist(const QString& title, bool isFolder) {
         ObjectRef node = context()->insertObject(u"playlist");
@@ -257,6 +284,28 @@ TEST_F(ImportTest, AFolderOfOnlyHiddenThingsAndTheIconFileImportsOneMovieSilentl
     EXPECT_EQ(manager_.logString(), "");
     EXPECT_TRUE(alerts_.shown().empty());
     EXPECT_EQ(manager_.targetCount(), 3);  // three files; the folder is none, the hidden dangling link is passed over
+}
+
+// As a file manager lists them: letters without regard to case, numbers by their value, a
+// folder's movies where the folder's name stands.
+TEST_F(ImportTest, AFolderIsWalkedInNameOrderWhateverOrderItsEntriesWereMadeIn) {
+    const QStringList nameOrder{"apple.mp4",   "Banana.mp4",   "clip 2.mp4",   "Clip 9.mp4",
+                                "clip 10.mp4", "extras/a.mp4", "extras/B.mp4", "zebra.mp4"};
+    const QString folder = placeMoviesListedOutOfNameOrder("walk", nameOrder);
+    QStringList expected;
+    for (const QString& name : nameOrder) expected.append(folder + "/" + name);
+
+    std::vector<ObjectRef> imported;
+    ASSERT_TRUE(manager_.importItemWithFilePaths({folder}, nullptr, 0, &imported));
+
+    QStringList byIdentifier;
+    std::vector<ObjectRef> records = items();
+    std::sort(records.begin(), records.end(), [](const ObjectRef& a, const ObjectRef& b) {
+        return a->stringValue(u"uniqueId") < b->stringValue(u"uniqueId");
+    });
+    for (const ObjectRef& record : records) byIdentifier.append(record->stringValue(u"filePath"));
+    EXPECT_EQ(byIdentifier.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_EQ(imported, records) << "the records made come back in the order they were made";
 }
 
 TEST_F(ImportTest, AFileMetTwiceOrAlreadyInTheLibraryIsImportedOnce) {

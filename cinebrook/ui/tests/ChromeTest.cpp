@@ -10,14 +10,23 @@
 #include "UserDefaultsExtension.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QToolButton>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
 namespace cinebrook::testing {
 namespace {
+
+using platform::objectstore::ObjectRef;
 
 const QString themeKey = QStringLiteral("optWindowThemeNo");
 
@@ -92,6 +101,114 @@ TEST_F(FreshUserTest, ChangingTheThemeReThemesTheLibraryAndLogWindows) {
     const QImage main = grabbed(interface.mainWindow());
     EXPECT_EQ(main.pixel(main.width() - 3, 1), strip.pixel((main.width() - 3) % strip.width(), 1));
 }
+
+// How far the pixels of an area stray in lightness from its commonest colour, the background
+// there: what is drawn on it is seen only when it strays far enough.
+qreal strongestContrast(const QImage& picture, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[picture.pixel(x, y)];
+    if (counts.empty()) return 0;
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    qreal strongest = 0;
+    for (const auto& [pixel, count] : counts)
+        strongest = std::max<qreal>(strongest, std::abs(QColor(pixel).lightnessF() - QColor(background).lightnessF()));
+    return strongest;
+}
+
+// How far the lightness of the most changed pixel moved between two pictures of one widget.
+qreal strongestChange(const QImage& before, const QImage& after) {
+    qreal strongest = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            strongest = std::max<qreal>(strongest, std::abs(before.pixelColor(x, y).lightnessF() - after.pixelColor(x, y).lightnessF()));
+    return strongest;
+}
+
+// The library window of each theme with a folder inside a folder in the playlist tree, the
+// table sorted by title and the grid's page label.
+class ThemedLibraryWindowTest : public FreshUserTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FreshUserTest::SetUp();
+        userDefaultsExtension_::setDefaultIntValue(GetParam(), themeKey);
+        interface_ = std::make_unique<MainInterface>(alerts_);
+        const ObjectRef trips = node("Trips", true, nullptr);
+        italy_ = node("Italy", true, trips);
+        node("Rome", false, italy_);
+        for (const char* title : {"Venice", "Alps"}) {
+            ObjectRef item = context().insertObject(u"filelist");
+            item->setValue(u"title", QString::fromLatin1(title));
+            item->setValue(u"filePath", QStringLiteral("/nowhere/%1.mp4").arg(QLatin1String(title)));
+        }
+        context().processPendingChanges();
+        interface_->filelistArrayController().setSortDescriptors({{QStringLiteral("title"), true}});
+        interface_->mainWindow().resize(1000, 700);
+        interface_->mainWindow().show();
+        PlaylistOutlineView& tree = interface_->olvPlaylist();
+        tree.expand(indexOf(trips));
+        QApplication::processEvents();
+    }
+    void TearDown() override { interface_.reset(); }
+
+    platform::objectstore::ObjectContext& context() { return *interface_->appDelegate().managedObjectContext(); }
+    ObjectRef node(const QString& title, bool isFolder, const ObjectRef& parent) {
+        ObjectRef record = context().insertObject(u"playlist");
+        record->setValue(u"title", title);
+        record->setValue(u"uniqueId", QStringLiteral("%1").arg(++nodes_, 8, 10, QLatin1Char('0')));
+        record->setValue(u"isFolder", isFolder);
+        record->setValue(u"index", nodes_);
+        if (parent) record->setRelatedObject(u"parent", parent);
+        context().processPendingChanges();
+        return record;
+    }
+    QModelIndex indexOf(const ObjectRef& record) {
+        PlaylistOutlineView& tree = interface_->olvPlaylist();
+        for (QModelIndex row = tree.model()->index(0, 0); row.isValid(); row = tree.indexBelow(row))
+            if (row.data().toString() == record->stringValue(u"title")) return row;
+        ADD_FAILURE() << "no row " << record->stringValue(u"title").toStdString();
+        return {};
+    }
+
+    ScriptedAlertPresenter alerts_;
+    std::unique_ptr<MainInterface> interface_;
+    ObjectRef italy_;
+    int nodes_ = 0;
+};
+
+TEST_P(ThemedLibraryWindowTest, ExpandArrowsSortArrowAndPageLabelStandOutFromWhatTheyAreDrawnOn) {
+    constexpr qreal seen = 0.35;
+    PlaylistOutlineView& tree = interface_->olvPlaylist();
+    const QRect italyRow = tree.visualRect(indexOf(italy_));
+    ASSERT_GT(italyRow.left(), 0) << "a nested folder's row is indented behind its arrow";
+    const QRect arrow(0, italyRow.top(), italyRow.left(), italyRow.height());
+    EXPECT_GT(strongestContrast(tree.viewport()->grab().toImage(), arrow), seen) << "the folder's expand arrow";
+
+    // The sort arrow is what changes when the header shows no sort indicator.
+    QHeaderView* header = interface_->filelistTableView().horizontalHeader();
+    ASSERT_GE(header->sortIndicatorSection(), 0);
+    const QImage sorted = header->grab().toImage();
+    header->setSortIndicatorShown(false);
+    const QImage unsorted = header->grab().toImage();
+    header->setSortIndicatorShown(true);
+    // At the section's right end, where the style puts it (the title moves when it goes).
+    const int section = header->sortIndicatorSection();
+    const int sectionEnd = header->sectionViewportPosition(section) + header->sectionSize(section);
+    const QRect arrowEnd(sectionEnd - header->height(), 0, header->height(), header->height());
+    EXPECT_GT(strongestChange(unsorted.copy(arrowEnd), sorted.copy(arrowEnd)), seen) << "the sort arrow";
+
+    interface_->viewMain().changeTabViewMainIndex(1);
+    QToolButton* pageLabel = interface_->mainWindow().txtPageResult();
+    ASSERT_EQ(pageLabel->text(), QStringLiteral("1 - 2 of 2"));
+    // Its text, left of the menu's arrow, on the window's background.
+    const QImage window = interface_->mainWindow().grab().toImage();
+    const int menuArrow = pageLabel->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, pageLabel);
+    const QRect text(pageLabel->mapTo(&interface_->mainWindow(), QPoint(0, 0)), pageLabel->size() - QSize(menuArrow, 0));
+    EXPECT_GT(strongestContrast(window, text), seen) << "the page label";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ThemedLibraryWindowTest, ::testing::Values(0, 1, 2, 3));
 
 void press(QWidget& widget, Qt::MouseButton button, QPoint at) {
     QMouseEvent event(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), button, button, Qt::NoModifier);

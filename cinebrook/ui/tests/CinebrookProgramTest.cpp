@@ -185,9 +185,23 @@ bool CinebrookProgramTest::importThroughTheMenu(const std::filesystem::path& fol
         panel = waitForWindow("^Open$", program, 15s);
     }
     if (panel.empty()) return false;
-    if (xdotool({"mousemove", "--window", panel, "100", "100", "type", folder.string()}, program).exitStatus != 0 ||
-        xdotool({"key", "Return"}, program).exitStatus != 0)
-        return false;
+    // The typed path opens its completion list, a window of its own: the first Return takes the
+    // completion and closes the list, the second opens the folder.
+    const std::set<std::string> beforeTyping = visibleWindowIds(program);
+    if (xdotool({"mousemove", "--window", panel, "100", "100", "type", folder.string()}, program).exitStatus != 0) return false;
+    std::string list;
+    for (auto deadline = std::chrono::steady_clock::now() + 15s; list.empty() && std::chrono::steady_clock::now() < deadline;) {
+        for (const std::string& shown : visibleWindowIds(program))
+            if (!beforeTyping.count(shown)) list = shown;
+        if (list.empty()) std::this_thread::sleep_for(50ms);
+    }
+    if (xdotool({"key", "Return"}, program).exitStatus != 0) return false;
+    if (!list.empty()) {
+        for (auto deadline = std::chrono::steady_clock::now() + 15s;
+             visibleWindowIds(program).count(list) && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(50ms);
+        if (xdotool({"key", "Return"}, program).exitStatus != 0) return false;
+    }
     const std::filesystem::path thumbnail = storeFolder() / "thumbs" / "00000001.png";
     for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
         if (std::filesystem::exists(thumbnail)) return true;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -47,6 +48,19 @@ const QString noImagePlaceholder = QStringLiteral(":/images/image_noimage.png");
 const QString soundPlaceholder = QStringLiteral(":/images/image_sound.png");
 
 int column(const char* identifier) { return FilelistTableModel::columnOf(QString::fromLatin1(identifier)); }
+
+// Counts the paint events a widget gets for as long as it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* widget, int& paints) : paints_(paints) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints_;
+        return false;
+    }
+
+private:
+    int& paints_;
+};
 
 // The table in a window of its own, as the main window holds it.
 struct TableWindow {
@@ -468,6 +482,56 @@ TEST_F(FilelistSelectionTest, RowSelectionAndControllerSelectionAreOne) {
     EXPECT_NE(rowOf(selected), 2);
 }
 
+// More rows than the window shows.
+class FilelistKeyTest : public FilelistTableTest {
+protected:
+    static constexpr int rows = 40;
+    void SetUp() override {
+        FilelistTableTest::SetUp();
+        for (int number = 0; number < rows; ++number) item(QStringLiteral("item %1").arg(number));
+        arrange();
+        table().setFocus();
+    }
+    bool rowShown(int row) {
+        const QRect rect = table().visualRect(model().index(row, column("description")));
+        return !rect.isEmpty() && table().viewport()->rect().contains(rect);
+    }
+};
+
+// The keys act on whole rows and from the selection, wherever it was made.
+TEST_F(FilelistKeyTest, HomeAndEndSelectAndShowTheFirstAndLastRowAndTheNextKeysGoOnFromThere) {
+    constexpr int last = rows - 1;
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const struct {
+        const char* what;
+        int selectedBefore;  // through the shared controller, as the grid or the player selects
+        std::vector<Key> keys;
+        std::vector<int> after;
+    } cases[] = {
+        {"End", 3, {{Qt::Key_End, {}}}, {last}},
+        {"Home", 30, {{Qt::Key_Home, {}}}, {0}},
+        {"Ctrl+End, then Up", 3, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, {}}}, {last - 1}},
+        {"Ctrl+Home, then Down", 30, {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Down, {}}}, {1}},
+        {"Shift+End", 35, {{Qt::Key_End, Qt::ShiftModifier}}, {35, 36, 37, 38, last}},
+        {"Ctrl+Down", 3, {{Qt::Key_Down, Qt::ControlModifier}}, {4}},
+        {"Down from a selection made elsewhere", 20, {{Qt::Key_Down, {}}}, {21}},
+    };
+    for (const auto& sample : cases) {
+        filelist_.setSelectionIndexes({sample.selectedBefore});
+        EXPECT_TRUE(rowShown(sample.selectedBefore)) << sample.what;
+        for (const Key& key : sample.keys) QTest::keyClick(&table(), key.key, key.modifiers);
+        EXPECT_EQ(viewRows(), sample.after) << sample.what;
+        EXPECT_EQ(filelist_.selectionIndexes(), sample.after) << sample.what;
+        const int current = table().currentIndex().row();
+        EXPECT_TRUE(std::find(sample.after.begin(), sample.after.end(), current) != sample.after.end())
+            << sample.what << ": the current row " << current << " is not selected";
+        EXPECT_TRUE(rowShown(current)) << sample.what;
+    }
+}
+
 TEST_F(FilelistSelectionTest, DoubleClickOnARowAsksToPlay) {
     QSignalSpy play(&table(), &FilelistTableView::playItemRequested);
     QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, rowCentre(1));  // a double click follows a click
@@ -497,6 +561,56 @@ TEST_F(FilelistSelectionTest, RowHeightComesFromThePreferenceAndFollowsTheSlider
     EXPECT_EQ(table().rowHeight(1), 40);
     EXPECT_EQ(window_->slider.value(), 40);
 }
+
+QFont listFont(qreal pointSize) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+// The lines of the description at a list font size, by the rule of its cell: the title, then
+// the time line when the row is at least as high as the title, the time line and 5, then the
+// size line when the row also holds its height.
+int linesShown(int rowHeight, qreal fontSize) {
+    const qreal title = QFontMetricsF(listFont(fontSize + 1)).height();
+    const qreal info = QFontMetricsF(listFont(fontSize - 0.5)).height();
+    if (rowHeight < title + info + 5) return 1;
+    return rowHeight < title + info + 5 + info ? 2 : 3;
+}
+
+class FilelistFontSizeTest : public FilelistSelectionTest, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr qreal defaultFontSize = 12;
+    static void setFontSize(qreal size) { prefs::setDefaultFloatValue(static_cast<float>(size), QStringLiteral("optFontSizeList")); }
+};
+
+// The preferences change the size while the list shows: the rows grow at once with the text, so
+// they show at least the lines they showed at the default size; a smaller size keeps the
+// height the slider chose.
+TEST_P(FilelistFontSizeTest, RowsFollowTheListFontSizeAtOnceAndKeepShowingTheirLines) {
+    const int linesAtDefault = GetParam();
+    int chosen = 16;
+    while (linesShown(chosen, defaultFontSize) < linesAtDefault) ++chosen;
+    window_->slider.setValue(chosen);
+    ASSERT_EQ(table().rowHeight(0), chosen);
+    int paints = 0;
+    PaintCounter counter(table().viewport(), paints);
+
+    for (const qreal size : {9.0, 16.0, 24.0, 12.0}) {
+        QApplication::processEvents();
+        paints = 0;
+        setFontSize(size);
+        const int height = table().rowHeight(2);
+        EXPECT_GE(linesShown(height, size), linesAtDefault) << size << " points, rows of " << height;
+        if (size <= defaultFontSize) {
+            EXPECT_EQ(height, chosen) << size << " points";
+        }
+        EXPECT_TRUE(spinUntil([&] { return paints > 0; })) << size << " points: the list was not painted again";
+    }
+    EXPECT_EQ(window_->slider.value(), chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(LinesAtTheDefaultSize, FilelistFontSizeTest, ::testing::Values(1, 2, 3));
 
 }  // namespace
 }  // namespace cinebrook::testing
