@@ -251,6 +251,16 @@ TEST_F(TeleskiffProgramTest, WithoutADisplayItSaysSoAndExitsWithoutACrashReport)
     EXPECT_FALSE(fs::exists(crashReports()) && !fs::is_empty(crashReports()));
 }
 
+// The crash-report check only records the build at a first start: nothing for a terminal.
+TEST_F(TeleskiffProgramTest, FirstStartRecordsTheBuildWithoutAWordOfItOnStandardError) {
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    ASSERT_EQ(quit(), 0) << programLog();
+
+    EXPECT_NE(contentsOf(preferencesFile()).find("<key>QBXCrashReporter.lastCrashVersion</key>"), std::string::npos);
+    EXPECT_EQ(programLog().find("correct version"), std::string::npos) << programLog();
+}
+
 TEST_F(TeleskiffProgramTest, CrashLeavesAReportThatTheNextStartOffers) {
     storeHosts({{"Kept", "192.0.2.1", 5901, ""}});
     // The first start of a version only remembers it and the date.
