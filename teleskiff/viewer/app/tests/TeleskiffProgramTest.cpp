@@ -1,11 +1,13 @@
 // The program as a user starts it, on the test's own Xvfb with HOME and the XDG folders in a
 // scratch folder: what start-up does to the cache and the stored host list, the road from the
 // host list to a working connection window, quitting with connections open, a crash that the
-// next start offers to mail, and servers that avahi-daemon in a network namespace announces.
+// next start offers to mail, a display that hangs up on it, and servers that avahi-daemon in a
+// network namespace announces.
 
 #include "AvahiDaemon.h"
 #include "AvahiPublication.h"
 #include "CommandResult.h"
+#include "HangingUpDisplay.h"
 #include "ImageComparison.h"
 #include "PeerProcess.h"
 #include "ProgramSearch.h"
@@ -166,10 +168,17 @@ protected:
     std::optional<int> quit() {
         focus(windowsNamed("Teleskiff").front());
         runCommand({"xdotool", "key", "ctrl+q"});
+        return exitStatus();
+    }
+
+    // Once the program has ended by itself; nothing when it was killed or still runs a minute on.
+    std::optional<int> exitStatus() {
         if (!waitFor([&] { return !program_->isRunning(); })) return std::nullopt;
         const std::optional<int> status = program_->waitStatus();
         return status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
     }
+
+    bool hasCrashReport() const { return fs::exists(crashReports()) && !fs::is_empty(crashReports()); }
 
     std::string programLog() const { return program_ ? program_->logText() : std::string(); }
 
@@ -248,7 +257,20 @@ TEST_F(TeleskiffProgramTest, WithoutADisplayItSaysSoAndExitsWithoutACrashReport)
     ASSERT_TRUE(status && WIFEXITED(*status)) << programLog();
     EXPECT_EQ(WEXITSTATUS(*status), 1);
     EXPECT_NE(programLog().find("Teleskiff: cannot connect to the display"), std::string::npos) << programLog();
-    EXPECT_FALSE(fs::exists(crashReports()) && !fs::is_empty(crashReports()));
+    EXPECT_FALSE(hasCrashReport());
+}
+
+// A loaded X server was seen to hang up on a new client before its connection was set up. When
+// the one it hangs up on is Qt's own, the display check before it having got through, Qt is left
+// with no platform to run on.
+TEST_F(TeleskiffProgramTest, ADisplayThatHangsUpAfterTheCheckEndsTheStartWithoutACrashReport) {
+    const HangingUpDisplay display(std::getenv("DISPLAY"));
+    startProgram({"env", "DISPLAY=" + display.displayName()});
+
+    EXPECT_EQ(exitStatus(), 1) << programLog();
+    EXPECT_NE(programLog().find("Teleskiff: cannot connect to the display"), std::string::npos) << programLog();
+    EXPECT_GE(display.clientsHungUpOn(), 1) << programLog();
+    EXPECT_FALSE(hasCrashReport());
 }
 
 // The crash-report check only records the build at a first start: nothing for a terminal.
