@@ -1,8 +1,8 @@
 // The program as a user starts it, on the test's own Xvfb with HOME and the XDG folders in a
 // scratch folder: what start-up does to the cache and the stored host list, the road from the
-// host list to a working connection window, quitting with connections open, a crash that the
-// next start offers to mail, a display that hangs up on it, and servers that avahi-daemon in a
-// network namespace announces.
+// host list to a working connection window, staying open when the last connection window closes
+// and quitting, a crash that the next start offers to mail, a display that hangs up on it, and
+// servers that avahi-daemon in a network namespace announces.
 
 #include "AvahiDaemon.h"
 #include "AvahiPublication.h"
@@ -17,7 +17,9 @@
 #include "SecretServiceSession.h"
 #include "SystemBusSession.h"
 #include "Value.h"
+#include "WindowCloseRequest.h"
 #include "XDisplayClients.h"
+#include "XvncServer.h"
 #include "XvncWithPassword.h"
 #include "XwdReader.h"
 #include "PropertyListFile.h"
@@ -178,6 +180,14 @@ protected:
         return status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
     }
 
+    // As the window manager's close button asks it, the only way a user closes the host list.
+    void closeHostList() {
+        const std::vector<std::string> shown = windowsNamed("Teleskiff");
+        ASSERT_FALSE(shown.empty());
+        ASSERT_TRUE(requestWindowClose(std::getenv("DISPLAY"), shown.front()));
+        ASSERT_TRUE(waitFor([&] { return windowsNamed("Teleskiff").empty() || !program_->isRunning(); }));
+    }
+
     bool hasCrashReport() const { return fs::exists(crashReports()) && !fs::is_empty(crashReports()); }
 
     std::string programLog() const { return program_ ? program_->logText() : std::string(); }
@@ -304,6 +314,79 @@ TEST_F(TeleskiffProgramTest, CrashLeavesAReportThatTheNextStartOffers) {
     startProgram();
     // The host list and the alert that offers the report.
     EXPECT_TRUE(waitForWindow("Teleskiff", 2)) << programLog();
+}
+
+// ---- staying open ---------------------------------------------------------------------------------
+
+// How the last connection window goes while the host list is closed.
+enum class LastWindowEnd { closeCommand, serverStopped };
+
+struct LastWindowCase {
+    const char* name;
+    LastWindowEnd end;
+};
+
+void PrintTo(const LastWindowCase& lastWindow, std::ostream* out) {
+    *out << lastWindow.name;
+}
+
+class TeleskiffStaysOpenTest : public TeleskiffProgramTest {
+protected:
+    void SetUp() override {
+        TeleskiffProgramTest::SetUp();
+        if (IsSkipped()) return;
+        if (!platform::testpeers::findProgram("Xvnc")) GTEST_SKIP() << "Xvnc is not installed";
+        xvnc_ = std::make_unique<platform::testpeers::XvncServer>(scratch_.path() / "xvnc.log",
+                                                                  std::vector<std::string>{"-geometry", "320x240"});
+        storeHosts({{"Road", "127.0.0.1", xvnc_->port(), ""}});
+    }
+
+    // The program with the connection window of "Road" open and the host list closed.
+    void connectAndCloseTheHostList() {
+        startProgram();
+        ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+        ASSERT_TRUE(openFromHostList(firstRowY, "Road")) << programLog() << xvnc_->process().logText();
+        closeHostList();
+        ASSERT_TRUE(program_->isRunning()) << programLog();
+    }
+
+    std::unique_ptr<platform::testpeers::XvncServer> xvnc_;
+};
+
+class TeleskiffLastWindowTest : public TeleskiffStaysOpenTest, public testing::WithParamInterface<LastWindowCase> {};
+
+TEST_P(TeleskiffLastWindowTest, TheProgramStaysAndShowsTheHostListAgainWhichThenQuitsWhenClosed) {
+    ASSERT_NO_FATAL_FAILURE(connectAndCloseTheHostList());
+
+    if (GetParam().end == LastWindowEnd::closeCommand) {
+        focus(windowsNamed("Road").front());
+        runCommand({"xdotool", "key", "super+w"});
+    } else {
+        xvnc_->process().stop();
+    }
+
+    ASSERT_TRUE(waitFor([&] {
+        return !program_->isRunning() || (windowsNamed("Road").empty() && !windowsNamed("Teleskiff").empty());
+    })) << programLog();
+    ASSERT_TRUE(program_->isRunning()) << programLog();
+    // Nothing is open any more.
+    closeHostList();
+    EXPECT_EQ(exitStatus(), 0) << programLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TeleskiffLastWindowTest,
+                         testing::Values(LastWindowCase{"ClosedBySuperW", LastWindowEnd::closeCommand},
+                                         LastWindowCase{"ServerStopped", LastWindowEnd::serverStopped}),
+                         [](const testing::TestParamInfo<LastWindowCase>& info) { return info.param.name; });
+
+TEST_F(TeleskiffStaysOpenTest, SuperQInTheConnectionWindowQuitsWithTheHostListClosed) {
+    ASSERT_NO_FATAL_FAILURE(connectAndCloseTheHostList());
+
+    focus(windowsNamed("Road").front());
+    runCommand({"xdotool", "key", "super+q"});
+
+    EXPECT_EQ(exitStatus(), 0) << programLog();
+    EXPECT_FALSE(hasCrashReport());
 }
 
 // ---- discovery ------------------------------------------------------------------------------------
