@@ -128,15 +128,40 @@ protected:
         });
     }
 
-    // The ids of the program's visible windows with exactly this title.
+    // The ids of the program's visible windows with exactly this title. xdotool gives up the whole
+    // search when a window it looks at goes meanwhile (an X error in its output instead of ids),
+    // which windows coming and going on a loaded machine make happen: such a search is made again.
     std::vector<std::string> windowsNamed(const std::string& title) {
-        const platform::testpeers::CommandResult found =
-            runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        constexpr int searches = 50;
         std::vector<std::string> ids;
-        std::istringstream lines(found.output);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(line);
+        for (int search = 0; search < searches; ++search) {
+            const platform::testpeers::CommandResult found =
+                runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+            ids.clear();
+            bool onlyIds = true;
+            std::istringstream lines(found.output);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.empty()) continue;
+                if (line.find_first_not_of("0123456789") == std::string::npos) {
+                    ids.push_back(line);
+                } else {
+                    onlyIds = false;
+                }
+            }
+            if (onlyIds) break;
+        }
         return ids;
+    }
+
+    // A visible window with this title, once there is one; empty when none came.
+    std::string windowNamed(const std::string& title) {
+        std::string id;
+        waitFor([&] {
+            const std::vector<std::string> ids = windowsNamed(title);
+            if (!ids.empty()) id = ids.front();
+            return !id.empty();
+        });
+        return id;
     }
 
     bool waitForWindow(const std::string& title, std::size_t count = 1) {
@@ -148,7 +173,8 @@ protected:
 
     // A point of the host list window, from its top-left corner.
     void doubleClickInHostList(int x, int y) {
-        const std::string window = windowsNamed("Teleskiff").front();
+        const std::string window = windowNamed("Teleskiff");
+        if (window.empty()) return;
         focus(window);
         runCommand({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--repeat",
                     "2", "--delay", "80", "1"});
@@ -168,7 +194,9 @@ protected:
 
     // Ctrl+Q in the host list window; the program's exit status.
     std::optional<int> quit() {
-        focus(windowsNamed("Teleskiff").front());
+        const std::string hostList = windowNamed("Teleskiff");
+        if (hostList.empty()) return std::nullopt;
+        focus(hostList);
         runCommand({"xdotool", "key", "ctrl+q"});
         return exitStatus();
     }
@@ -182,9 +210,9 @@ protected:
 
     // As the window manager's close button asks it, the only way a user closes the host list.
     void closeHostList() {
-        const std::vector<std::string> shown = windowsNamed("Teleskiff");
-        ASSERT_FALSE(shown.empty());
-        ASSERT_TRUE(requestWindowClose(std::getenv("DISPLAY"), shown.front()));
+        const std::string hostList = windowNamed("Teleskiff");
+        ASSERT_FALSE(hostList.empty());
+        ASSERT_TRUE(requestWindowClose(std::getenv("DISPLAY"), hostList));
         ASSERT_TRUE(waitFor([&] { return windowsNamed("Teleskiff").empty() || !program_->isRunning(); }));
     }
 
@@ -237,7 +265,7 @@ TEST_F(TeleskiffProgramTest, ConnectedHostTakesTypedKeysAndQuittingEndsEveryConn
     ASSERT_TRUE(openFromHostList(firstRowY, "Road")) << programLog() << xvnc.logText();
 
     const fs::path xev = remote.start({"xev", "-root", "-event", "keyboard"});
-    focus(windowsNamed("Road").front());
+    focus(windowNamed("Road"));
     // xev may not listen yet: a key nobody types here marks its start.
     ASSERT_TRUE(waitFor([&] {
         runCommand({"xdotool", "key", "F12"});
@@ -359,7 +387,7 @@ TEST_P(TeleskiffLastWindowTest, TheProgramStaysAndShowsTheHostListAgainWhichThen
     ASSERT_NO_FATAL_FAILURE(connectAndCloseTheHostList());
 
     if (GetParam().end == LastWindowEnd::closeCommand) {
-        focus(windowsNamed("Road").front());
+        focus(windowNamed("Road"));
         runCommand({"xdotool", "key", "super+w"});
     } else {
         xvnc_->process().stop();
@@ -382,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TeleskiffLastWindowTest,
 TEST_F(TeleskiffStaysOpenTest, SuperQInTheConnectionWindowQuitsWithTheHostListClosed) {
     ASSERT_NO_FATAL_FAILURE(connectAndCloseTheHostList());
 
-    focus(windowsNamed("Road").front());
+    focus(windowNamed("Road"));
     runCommand({"xdotool", "key", "super+q"});
 
     EXPECT_EQ(exitStatus(), 0) << programLog();
@@ -500,7 +528,7 @@ TEST_F(TeleskiffDiscoveryTest, WithTheAutoconnectActionAFoundServersWindowOpensO
     std::string description;
     // The view is the window's bottom part, below its menu bar.
     EXPECT_TRUE(waitFor([&] {
-        local.run({"xwd", "-id", windowsNamed(name).front(), "-silent", "-out", grab.string()});
+        local.run({"xwd", "-id", windowNamed(name), "-silent", "-out", grab.string()});
         const ChannelImage window = XwdReader::read(grab);
         const std::size_t top = window.height >= 240 ? window.height - 240 : 0;
         const ImageComparison comparison(window.region(0, top, 320, 240), remote.grab(), 0);
