@@ -57,10 +57,11 @@ void ApplicationLifetime::quitAsked() {
     });
 }
 
+// Closed by a quit as well: should that quit not go through, the host list still comes back.
 void ApplicationLifetime::hostListClosed() {
-    if (ending() || hostListWindow_.isVisible()) return;
+    if (hostListWindow_.isVisible()) return;
     hostListClosed_ = true;
-    if (!connectionsOpen()) QCoreApplication::quit();
+    if (!ending() && !connectionsOpen()) QCoreApplication::quit();
 }
 
 // Only a host list the user closed: one not shown yet is the program's own business.
