@@ -31,6 +31,15 @@ void logMessageV(const char* pattern, va_list arguments) {
     LogCapture::deliver(line);
 }
 
+void logToSystemLog(const char* pattern, ...) {
+    va_list arguments;
+    va_start(arguments, pattern);
+    const std::string line = format(pattern, arguments);
+    va_end(arguments);
+    syslog(LOG_NOTICE, "%s", line.c_str());
+    LogCapture::deliver(line);
+}
+
 void logMessage(const char* pattern, ...) {
     va_list arguments;
     va_start(arguments, pattern);

@@ -48,4 +48,16 @@ TEST(Log, LongLinesAreNotCut) {
     EXPECT_TRUE(capture.contains("<" + longText + ">"));
 }
 
+// Both kinds reach the system log and the captures; only a message reaches the terminal.
+TEST(Log, StandardErrorGetsMessagesButNotSystemLogOnlyLines) {
+    platform::LogCapture capture;
+    testing::internal::CaptureStderr();
+    platform::logToSystemLog("recorded build %d", 7);
+    platform::logMessage("cannot reach %s", "the daemon");
+    const std::string terminal = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(terminal, "cannot reach the daemon\n");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"recorded build 7", "cannot reach the daemon"}));
+}
+
 }  // namespace

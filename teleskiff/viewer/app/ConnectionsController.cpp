@@ -89,7 +89,8 @@ ConnectionsController::ConnectionsController(MainInterface& interface, platform:
       alerts_(alerts),
       discovery_(discovery),
       tcmPortmapper_(portMapper),
-      openListener_(std::move(openListener)) {
+      openListener_(std::move(openListener)),
+      lifetime_(interface_.serverListWindow()) {
     // The Option key of the connect command is read when the command is given: a click, a
     // double click or Return.
     connect(interface_.connectButton(), &QAbstractButton::clicked, this,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationLifetime.h"
 #include "BonjourDetection.h"
 #include "HostEntry.h"
 #include "ObserverRegistration.h"
@@ -39,7 +40,8 @@ class QBXAlertPresenter;
 // The application controller: it checks for a crash report at launch, runs discovery while
 // "bonjourdisabled" is off, starts the connections the user asks for with the host list's
 // connect command (and those that discovery's autoconnect choice asks for), brings the host
-// list window forward when the program is active with no window in front, and ends every
+// list window forward when the program is active with no window in front (and back when the
+// last connection ends after the user closed it: ApplicationLifetime), and ends every
 // connection at quit. Each connection is a ConnectionController on its own thread; this
 // controller keeps none of them. Main thread only.
 //
@@ -190,6 +192,7 @@ private:
     OwnedSocket incomingConnectionHandle_;
 
     std::vector<platform::ObserverRegistration> observers_;
+    ApplicationLifetime lifetime_;
 };
 
 }  // namespace teleskiff

@@ -4,6 +4,10 @@
 #include "ProgramName.h"
 #include "XdgFolders.h"
 
+#include <QApplication>
+#include <QMessageLogContext>
+#include <QString>
+
 #include <malloc.h>
 #include <sys/random.h>
 #include <xcb/xcb.h>
@@ -11,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
@@ -37,6 +42,20 @@ unsigned int clockAndProcessSeed() {
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<unsigned int>(now.tv_nsec) ^ static_cast<unsigned int>(now.tv_sec) ^
            (static_cast<unsigned int>(::getpid()) << 16);
+}
+
+// The handler in place before makeApplication put its own in: it gets every other message.
+QtMessageHandler handlerBeforeApplication = nullptr;
+
+void endForWantOfADisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        handlerBeforeApplication(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)),
+                 ProcessStart::cannotConnectToDisplayText);
+    // Nothing of the half-made application object may run any more.
+    std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace
@@ -77,6 +96,13 @@ bool ProcessStart::displayReachable() {
     const bool reached = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return reached;
+}
+
+std::unique_ptr<QApplication> ProcessStart::makeApplication(int& argc, char** argv) {
+    handlerBeforeApplication = qInstallMessageHandler(endForWantOfADisplay);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(handlerBeforeApplication);
+    return application;
 }
 
 }  // namespace teleskiff

@@ -1,16 +1,22 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+
+class QApplication;
 
 namespace teleskiff {
 
 // The preparations the program makes before its application object and windows exist, in the
 // order it calls them: ignoreBrokenPipe, seedRandomGenerator, keepFreedMemory, removeCacheFolder,
-// and displayReachable before the application object; then the preference defaults are registered
-// and the event loop starts. (The crash handler,
+// and displayReachable before the application object, which makeApplication makes; then the
+// preference defaults are registered and the event loop starts. (The crash handler,
 // QBXCrashReporter::installCrashHandler, goes in before all of them.)
 class ProcessStart {
 public:
+    // What the program says on standard error when it ends for want of a display.
+    static constexpr const char* cannotConnectToDisplayText = "Teleskiff: cannot connect to the display";
+
     // A write to a closed socket then fails with EPIPE instead of ending the process.
     static void ignoreBrokenPipe();
 
@@ -34,6 +40,13 @@ public:
     // unless QT_QPA_PLATFORM names another platform) and none answers at $DISPLAY. Without one,
     // the application object would abort the process, and the crash handler would report it.
     static bool displayReachable();
+
+    // The application object. The display can still be lost after displayReachable answered:
+    // a loaded X server hangs up on a new client now and then, and the one it hangs up on may
+    // be the toolkit's own connection. Qt then ends the process with a fatal message, which
+    // while the object is made means no windowing system could be set up: the program says so
+    // and ends as it does without a display (the exit status 1, no crash report).
+    static std::unique_ptr<QApplication> makeApplication(int& argc, char** argv);
 };
 
 }  // namespace teleskiff

@@ -123,7 +123,8 @@ void QBXCrashReporter::testForCrash(QBXAlertPresenter& alerts, const Context& co
         return;
     }
     if (preferences.value(lastCrashVersionKey) != platform::plist::Value(information.bundleVersion)) {
-        platform::logMessage("did not find correct version.");
+        // A new build (or the first start) is only recorded: nothing a user at a terminal needs.
+        platform::logToSystemLog("did not find correct version.");
         preferences.setValue(lastCrashVersionKey, information.bundleVersion);
         preferences.setValue(lastCrashTestDateKey, platform::plist::Date{now()});
         return;

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char** argv) {
     using namespace teleskiff;
@@ -30,11 +31,11 @@ int main(int argc, char** argv) {
     ProcessStart::keepFreedMemory();
     ProcessStart::removeCacheFolder();
     if (!ProcessStart::displayReachable()) {
-        std::fputs("Teleskiff: cannot connect to the display\n", stderr);
+        std::fprintf(stderr, "%s\n", ProcessStart::cannotConnectToDisplayText);
         return EXIT_FAILURE;
     }
 
-    QApplication application(argc, argv);
+    const std::unique_ptr<QApplication> application = ProcessStart::makeApplication(argc, argv);
     QApplication::setApplicationName("Teleskiff");
     QApplication::setWindowIcon(platform::ProgramIcon::load());
     if (!UserDefaultsLoader::initialize()) std::fputs("Teleskiff: the preference defaults cannot be read\n", stderr);

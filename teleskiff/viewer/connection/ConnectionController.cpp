@@ -138,6 +138,7 @@ ConnectionController::~ConnectionController() {
     }
     // A window that was open showed how far the connection went.
     if (failureText_ && !currentWindowType_) announceFailure();
+    platform::NotificationCenter::defaultCenter().post(QBXConnectionDidEndNotification, this);
 }
 
 void ConnectionController::announceFailure() const {

@@ -73,6 +73,9 @@ public:
     // window (not one the user or the program ended): the user info holds the host's name and
     // why it failed, as the host list entry shows it.
     static constexpr const char* QBXConnectionDidFailNotification = "QBXConnectionDidFailNotification";
+    // Posted on the main thread at the end of every clean-up, once the connection has left
+    // LiveConnectionControllers and its window has closed.
+    static constexpr const char* QBXConnectionDidEndNotification = "QBXConnectionDidEndNotification";
     static constexpr const char* failedHostNameKey = "hostname";
     static constexpr const char* failureReasonKey = "reason";
 

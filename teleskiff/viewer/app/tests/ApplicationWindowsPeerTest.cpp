@@ -9,6 +9,7 @@
 #include "CountingBeeper.h"
 #include "HostListWindow.h"
 #include "LiveConnectionControllers.h"
+#include "LoopbackListener.h"
 #include "MainInterface.h"
 #include "PreferenceKeys.h"
 #include "ProgramSearch.h"
@@ -76,15 +77,33 @@ SkiffWindow* connectionWindowTitled(const QString& title) {
     return nullptr;
 }
 
-// Runs the event loop as the program does, does `action` in it and tells whether the program
-// then quits by itself: 0 once it did, `stillRunning` when a minute passed first.
+// Runs the event loop as the program does, does `action` in it and tells how the loop ended: 0
+// when the program quit by itself, `reachedState` once `reached` holds (never without one), and
+// `stillRunning` when a minute passed first. The timers go with the call, so none of them can end
+// a later case's loop.
 constexpr int stillRunning = 7;
-int quitStatusAfter(const std::function<void()>& action) {
-    QTimer::singleShot(0, qApp, [&] {
-        action();
-        QTimer::singleShot(std::chrono::minutes(1), qApp, [] { QCoreApplication::exit(stillRunning); });
+constexpr int reachedState = 5;
+int eventLoopStatus(const std::function<void()>& action, const std::function<bool()>& reached = {}) {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(stillRunning); });
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (reached && reached()) QCoreApplication::exit(reachedState);
     });
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, [&] {
+        action();
+        deadline.start(std::chrono::minutes(1));
+        check.start(std::chrono::milliseconds(20));
+    });
+    start.start(0);
     return QApplication::exec();
+}
+
+int quitStatusAfter(const std::function<void()>& action) {
+    return eventLoopStatus(action);
 }
 
 // The window is in front and its view, or the host list, has the keyboard.
@@ -188,6 +207,39 @@ TEST_F(ApplicationWindowsPeerTest, ClosingTheHostListWithNoConnectionOpenQuits) 
         return window != nullptr && window->isExposed();
     }));
     EXPECT_EQ(quitStatusAfter([&] { interface.serverListWindow().windowHandle()->close(); }), 0);
+}
+
+// The server takes the connection and never says a word: the connection is still being made,
+// with no window, until the server goes.
+TEST_F(ApplicationWindowsPeerTest, HostListClosedWhileAConnectionIsMadeStaysAwayUntilItEndsWithoutAWindow) {
+    auto silentServer = std::make_unique<platform::testpeers::LoopbackListener>();
+    const HostEntryHandle entry = HostEntry::make(loopbackHostSettings("silent", silentServer->port()));
+    interface.hostArrayController().addObject(entry);
+    interface.hostArrayController().setSelectedObjects({entry});
+    interface.connectButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const QWindow* window = interface.serverListWindow().windowHandle();
+        return LiveConnectionControllers::count() == 1 && window != nullptr && window->isExposed();
+    }));
+
+    // The alert that tells of the failure.
+    alerts.answerNextWith(QBXAlert::firstButton);
+    bool hiddenWhileConnecting = false;
+    const int status = eventLoopStatus(
+        [&] {
+            interface.serverListWindow().windowHandle()->close();
+            // After the program's own look at the closed host list.
+            QTimer::singleShot(0, qApp, [&] {
+                hiddenWhileConnecting = !interface.serverListWindow().isVisible();
+                silentServer.reset();
+            });
+        },
+        [&] { return !entry->contains(PreferenceKeys::connectionStatus) && interface.serverListWindow().isVisible(); });
+
+    EXPECT_EQ(status, reachedState);
+    EXPECT_TRUE(hiddenWhileConnecting);
+    EXPECT_TRUE(SkiffWindowList::shared().windows().empty());
+    EXPECT_EQ(alerts.shown().size(), 1U);
 }
 
 // Super+W, as a user types it into the window.

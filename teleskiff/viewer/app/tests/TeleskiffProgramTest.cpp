@@ -1,11 +1,13 @@
 // The program as a user starts it, on the test's own Xvfb with HOME and the XDG folders in a
 // scratch folder: what start-up does to the cache and the stored host list, the road from the
-// host list to a working connection window, quitting with connections open, a crash that the
-// next start offers to mail, and servers that avahi-daemon in a network namespace announces.
+// host list to a working connection window, staying open when the last connection window closes
+// and quitting, a crash that the next start offers to mail, a display that hangs up on it, and
+// servers that avahi-daemon in a network namespace announces.
 
 #include "AvahiDaemon.h"
 #include "AvahiPublication.h"
 #include "CommandResult.h"
+#include "HangingUpDisplay.h"
 #include "ImageComparison.h"
 #include "PeerProcess.h"
 #include "ProgramSearch.h"
@@ -15,7 +17,9 @@
 #include "SecretServiceSession.h"
 #include "SystemBusSession.h"
 #include "Value.h"
+#include "WindowCloseRequest.h"
 #include "XDisplayClients.h"
+#include "XvncServer.h"
 #include "XvncWithPassword.h"
 #include "XwdReader.h"
 #include "PropertyListFile.h"
@@ -124,15 +128,40 @@ protected:
         });
     }
 
-    // The ids of the program's visible windows with exactly this title.
+    // The ids of the program's visible windows with exactly this title. xdotool gives up the whole
+    // search when a window it looks at goes meanwhile (an X error in its output instead of ids),
+    // which windows coming and going on a loaded machine make happen: such a search is made again.
     std::vector<std::string> windowsNamed(const std::string& title) {
-        const platform::testpeers::CommandResult found =
-            runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        constexpr int searches = 50;
         std::vector<std::string> ids;
-        std::istringstream lines(found.output);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(line);
+        for (int search = 0; search < searches; ++search) {
+            const platform::testpeers::CommandResult found =
+                runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+            ids.clear();
+            bool onlyIds = true;
+            std::istringstream lines(found.output);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.empty()) continue;
+                if (line.find_first_not_of("0123456789") == std::string::npos) {
+                    ids.push_back(line);
+                } else {
+                    onlyIds = false;
+                }
+            }
+            if (onlyIds) break;
+        }
         return ids;
+    }
+
+    // A visible window with this title, once there is one; empty when none came.
+    std::string windowNamed(const std::string& title) {
+        std::string id;
+        waitFor([&] {
+            const std::vector<std::string> ids = windowsNamed(title);
+            if (!ids.empty()) id = ids.front();
+            return !id.empty();
+        });
+        return id;
     }
 
     bool waitForWindow(const std::string& title, std::size_t count = 1) {
@@ -144,7 +173,8 @@ protected:
 
     // A point of the host list window, from its top-left corner.
     void doubleClickInHostList(int x, int y) {
-        const std::string window = windowsNamed("Teleskiff").front();
+        const std::string window = windowNamed("Teleskiff");
+        if (window.empty()) return;
         focus(window);
         runCommand({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--repeat",
                     "2", "--delay", "80", "1"});
@@ -164,12 +194,29 @@ protected:
 
     // Ctrl+Q in the host list window; the program's exit status.
     std::optional<int> quit() {
-        focus(windowsNamed("Teleskiff").front());
+        const std::string hostList = windowNamed("Teleskiff");
+        if (hostList.empty()) return std::nullopt;
+        focus(hostList);
         runCommand({"xdotool", "key", "ctrl+q"});
+        return exitStatus();
+    }
+
+    // Once the program has ended by itself; nothing when it was killed or still runs a minute on.
+    std::optional<int> exitStatus() {
         if (!waitFor([&] { return !program_->isRunning(); })) return std::nullopt;
         const std::optional<int> status = program_->waitStatus();
         return status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
     }
+
+    // As the window manager's close button asks it, the only way a user closes the host list.
+    void closeHostList() {
+        const std::string hostList = windowNamed("Teleskiff");
+        ASSERT_FALSE(hostList.empty());
+        ASSERT_TRUE(requestWindowClose(std::getenv("DISPLAY"), hostList));
+        ASSERT_TRUE(waitFor([&] { return windowsNamed("Teleskiff").empty() || !program_->isRunning(); }));
+    }
+
+    bool hasCrashReport() const { return fs::exists(crashReports()) && !fs::is_empty(crashReports()); }
 
     std::string programLog() const { return program_ ? program_->logText() : std::string(); }
 
@@ -218,7 +265,7 @@ TEST_F(TeleskiffProgramTest, ConnectedHostTakesTypedKeysAndQuittingEndsEveryConn
     ASSERT_TRUE(openFromHostList(firstRowY, "Road")) << programLog() << xvnc.logText();
 
     const fs::path xev = remote.start({"xev", "-root", "-event", "keyboard"});
-    focus(windowsNamed("Road").front());
+    focus(windowNamed("Road"));
     // xev may not listen yet: a key nobody types here marks its start.
     ASSERT_TRUE(waitFor([&] {
         runCommand({"xdotool", "key", "F12"});
@@ -248,7 +295,30 @@ TEST_F(TeleskiffProgramTest, WithoutADisplayItSaysSoAndExitsWithoutACrashReport)
     ASSERT_TRUE(status && WIFEXITED(*status)) << programLog();
     EXPECT_EQ(WEXITSTATUS(*status), 1);
     EXPECT_NE(programLog().find("Teleskiff: cannot connect to the display"), std::string::npos) << programLog();
-    EXPECT_FALSE(fs::exists(crashReports()) && !fs::is_empty(crashReports()));
+    EXPECT_FALSE(hasCrashReport());
+}
+
+// A loaded X server was seen to hang up on a new client before its connection was set up. When
+// the one it hangs up on is Qt's own, the display check before it having got through, Qt is left
+// with no platform to run on.
+TEST_F(TeleskiffProgramTest, ADisplayThatHangsUpAfterTheCheckEndsTheStartWithoutACrashReport) {
+    const HangingUpDisplay display(std::getenv("DISPLAY"));
+    startProgram({"env", "DISPLAY=" + display.displayName()});
+
+    EXPECT_EQ(exitStatus(), 1) << programLog();
+    EXPECT_NE(programLog().find("Teleskiff: cannot connect to the display"), std::string::npos) << programLog();
+    EXPECT_GE(display.clientsHungUpOn(), 1) << programLog();
+    EXPECT_FALSE(hasCrashReport());
+}
+
+// The crash-report check only records the build at a first start: nothing for a terminal.
+TEST_F(TeleskiffProgramTest, FirstStartRecordsTheBuildWithoutAWordOfItOnStandardError) {
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    ASSERT_EQ(quit(), 0) << programLog();
+
+    EXPECT_NE(contentsOf(preferencesFile()).find("<key>QBXCrashReporter.lastCrashVersion</key>"), std::string::npos);
+    EXPECT_EQ(programLog().find("correct version"), std::string::npos) << programLog();
 }
 
 TEST_F(TeleskiffProgramTest, CrashLeavesAReportThatTheNextStartOffers) {
@@ -272,6 +342,79 @@ TEST_F(TeleskiffProgramTest, CrashLeavesAReportThatTheNextStartOffers) {
     startProgram();
     // The host list and the alert that offers the report.
     EXPECT_TRUE(waitForWindow("Teleskiff", 2)) << programLog();
+}
+
+// ---- staying open ---------------------------------------------------------------------------------
+
+// How the last connection window goes while the host list is closed.
+enum class LastWindowEnd { closeCommand, serverStopped };
+
+struct LastWindowCase {
+    const char* name;
+    LastWindowEnd end;
+};
+
+void PrintTo(const LastWindowCase& lastWindow, std::ostream* out) {
+    *out << lastWindow.name;
+}
+
+class TeleskiffStaysOpenTest : public TeleskiffProgramTest {
+protected:
+    void SetUp() override {
+        TeleskiffProgramTest::SetUp();
+        if (IsSkipped()) return;
+        if (!platform::testpeers::findProgram("Xvnc")) GTEST_SKIP() << "Xvnc is not installed";
+        xvnc_ = std::make_unique<platform::testpeers::XvncServer>(scratch_.path() / "xvnc.log",
+                                                                  std::vector<std::string>{"-geometry", "320x240"});
+        storeHosts({{"Road", "127.0.0.1", xvnc_->port(), ""}});
+    }
+
+    // The program with the connection window of "Road" open and the host list closed.
+    void connectAndCloseTheHostList() {
+        startProgram();
+        ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+        ASSERT_TRUE(openFromHostList(firstRowY, "Road")) << programLog() << xvnc_->process().logText();
+        closeHostList();
+        ASSERT_TRUE(program_->isRunning()) << programLog();
+    }
+
+    std::unique_ptr<platform::testpeers::XvncServer> xvnc_;
+};
+
+class TeleskiffLastWindowTest : public TeleskiffStaysOpenTest, public testing::WithParamInterface<LastWindowCase> {};
+
+TEST_P(TeleskiffLastWindowTest, TheProgramStaysAndShowsTheHostListAgainWhichThenQuitsWhenClosed) {
+    ASSERT_NO_FATAL_FAILURE(connectAndCloseTheHostList());
+
+    if (GetParam().end == LastWindowEnd::closeCommand) {
+        focus(windowNamed("Road"));
+        runCommand({"xdotool", "key", "super+w"});
+    } else {
+        xvnc_->process().stop();
+    }
+
+    ASSERT_TRUE(waitFor([&] {
+        return !program_->isRunning() || (windowsNamed("Road").empty() && !windowsNamed("Teleskiff").empty());
+    })) << programLog();
+    ASSERT_TRUE(program_->isRunning()) << programLog();
+    // Nothing is open any more.
+    closeHostList();
+    EXPECT_EQ(exitStatus(), 0) << programLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TeleskiffLastWindowTest,
+                         testing::Values(LastWindowCase{"ClosedBySuperW", LastWindowEnd::closeCommand},
+                                         LastWindowCase{"ServerStopped", LastWindowEnd::serverStopped}),
+                         [](const testing::TestParamInfo<LastWindowCase>& info) { return info.param.name; });
+
+TEST_F(TeleskiffStaysOpenTest, SuperQInTheConnectionWindowQuitsWithTheHostListClosed) {
+    ASSERT_NO_FATAL_FAILURE(connectAndCloseTheHostList());
+
+    focus(windowNamed("Road"));
+    runCommand({"xdotool", "key", "super+q"});
+
+    EXPECT_EQ(exitStatus(), 0) << programLog();
+    EXPECT_FALSE(hasCrashReport());
 }
 
 // ---- discovery ------------------------------------------------------------------------------------
@@ -385,7 +528,7 @@ TEST_F(TeleskiffDiscoveryTest, WithTheAutoconnectActionAFoundServersWindowOpensO
     std::string description;
     // The view is the window's bottom part, below its menu bar.
     EXPECT_TRUE(waitFor([&] {
-        local.run({"xwd", "-id", windowsNamed(name).front(), "-silent", "-out", grab.string()});
+        local.run({"xwd", "-id", windowNamed(name), "-silent", "-out", grab.string()});
         const ChannelImage window = XwdReader::read(grab);
         const std::size_t top = window.height >= 240 ? window.height - 240 : 0;
         const ImageComparison comparison(window.region(0, top, 320, 240), remote.grab(), 0);
