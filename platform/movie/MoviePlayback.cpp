@@ -371,9 +371,12 @@ void MoviePlayback::setRate(float rate)
         applyPause(false);
         if (!seekInFlight_)
             heldPosition_.reset();
-    } else if (playing_) {
-        heldPosition_ = currentTime();
+    } else {
+        if (playing_)
+            heldPosition_ = currentTime();
         playing_ = false;
+        // Told again when the movie already stands still: mpv, should it ever play on its own,
+        // is brought back to what the program shows, rather than left playing behind it.
         applyPause(true);
     }
     reportRateIfChanged();

@@ -66,7 +66,8 @@ public:
 
     // 0 while stopped or at the end, else the speed it plays at.
     float rate() const;
-    // A positive rate plays at that speed; 0 stops. Playing at the end plays nothing.
+    // A positive rate plays at that speed; 0 stops, and tells mpv so even when the movie already
+    // stands still. Playing at the end plays nothing.
     void setRate(float rate);
     // The speed mpv itself is set to, read back from it (1 for the placeholder).
     double playerSpeed() const;

@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include <X11/Xlib.h>
+#include <mpv/client.h>
 
 #include <algorithm>
 #include <functional>
@@ -419,6 +420,45 @@ TEST_P(ControllerPanelReopenTest, AClickOnTheBarAfterTheClosedPlayerWasOpenedAga
 INSTANTIATE_TEST_SUITE_P(Ways, ControllerPanelReopenTest,
                          ::testing::Values(Reopening::playedFromTheLibrary, Reopening::playedFromThePanel),
                          [](const ::testing::TestParamInfo<Reopening>& info) { return nameOf(info.param); });
+
+// mpv's own state, through the handle the drawn movie has.
+double mpvSeconds(const platform::movie::MoviePlayback& movie) {
+    double seconds = -1.0;
+    mpv_get_property(movie.renderHandle(), "time-pos", MPV_FORMAT_DOUBLE, &seconds);
+    return seconds;
+}
+
+bool mpvPaused(const platform::movie::MoviePlayback& movie) {
+    int paused = -1;
+    mpv_get_property(movie.renderHandle(), "pause", MPV_FORMAT_FLAG, &paused);
+    return paused == 1;
+}
+
+// Should mpv ever play on its own while the player shows the movie stopped, a click on the bar
+// leaves the movie standing at the clicked time, as both play buttons say, rather than playing
+// on behind them.
+TEST_F(ControllerPanelTest, AClickOnTheBarStopsAMovieThatPlayedOnItsOwnWhileShownStopped) {
+    view().setMovieOutputs({true, "null", ""});
+    playItem(importMovies({"hundred-seconds.mp4"}).front());
+    openPanel();
+    standAt(6000);
+    const platform::movie::MoviePlayback& movie = *view().loadedMovie();
+    ASSERT_NE(movie.renderHandle(), nullptr);
+    int playingFlag = 0;
+    ASSERT_GE(mpv_set_property(movie.renderHandle(), "pause", MPV_FORMAT_FLAG, &playingFlag), 0);
+    ASSERT_TRUE(spinUntil([&] { return mpvSeconds(movie) >= 11.0; })) << "mpv plays on its own";
+    ASSERT_EQ(imageOf(controls().btnPlay), QStringLiteral("hud_btn_play"));
+
+    ControlSlider& slider = *controls().sliderSeekTime;
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(slider.width() * 3 / 10, slider.height() / 2));
+    const double clickedAt = static_cast<double>(slider.value()) / 600.0;
+    EXPECT_TRUE(mpvPaused(movie));
+    ASSERT_TRUE(spinUntil([this] { return settled(); }));
+    EXPECT_NEAR(mpvSeconds(movie), clickedAt, 1.0) << "landed where clicked";
+    EXPECT_FALSE(playing());
+    EXPECT_EQ(imageOf(controls().btnPlay), QStringLiteral("hud_btn_play"));
+    EXPECT_EQ(imageOf(player().controls().btnPlay), QStringLiteral("btn_ctrl_play"));
+}
 
 // Dragged by its background (the title here), the panel may leave the screen on every side but
 // the top.
