@@ -48,6 +48,7 @@ namespace teleskiff {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testpeers::requestWindowClose;
 using platform::testpeers::runCommand;
 
 std::string contentsOf(const fs::path& file) {

@@ -3,7 +3,7 @@
 // Xlib's macros (None, Bool, Status...) stay in this file.
 #include <X11/Xlib.h>
 
-namespace cinebrook::testing {
+namespace platform::testpeers {
 
 bool requestWindowClose(const std::string& displayName, const std::string& windowId) {
     Display* display = XOpenDisplay(displayName.c_str());
@@ -20,4 +20,4 @@ bool requestWindowClose(const std::string& displayName, const std::string& windo
     return sent;
 }
 
-}  // namespace cinebrook::testing
+}  // namespace platform::testpeers
