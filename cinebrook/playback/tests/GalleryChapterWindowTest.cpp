@@ -615,14 +615,16 @@ TEST_F(GalleryChapterTest, TheGearRevealsThePictureInTheLibrarysWords) {
     EXPECT_EQ((*reveal)->text().toStdString(), mainInterface().showInFileManagerAction()->text().toStdString());
 }
 
-// Light pixels of a white glyph on the dark window: some, but far fewer than the dark ones.
+// Light pixels of a white glyph on a dark ground: some, but far fewer than the dark ones. The
+// ground may be the window's own or the darker or lighter grey panel of a button under the
+// pointer (pressed or not); a light square that hides the glyph is none of them.
 bool showsAWhiteGlyphOnDark(const QImage& image) {
     int light = 0, dark = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor colour = image.pixelColor(x, y);
             if (colour.lightness() > 180) ++light;
-            else if (colour.lightness() < 90) ++dark;
+            else if (colour.lightness() < 128) ++dark;
         }
     return light > 4 && dark > 2 * light;
 }
@@ -650,9 +652,11 @@ TEST_F(GalleryChapterTest, TheGearIsDrawnAgainAfterItsMenuIsUsed) {
     escape.start();
     QTest::mouseClick(&gear, Qt::LeftButton);
     ASSERT_FALSE(escape.isActive()) << "the menu showed";
-    EXPECT_TRUE(gear.underMouse());
-    const QImage after = grabScreenAreaUntil(area, showsAWhiteGlyphOnDark);
-    EXPECT_TRUE(showsAWhiteGlyphOnDark(after)) << "after its menu";
+    // The pointer comes back to the gear once the X server says so, after the menu has gone.
+    EXPECT_TRUE(spinUntil([&] { return gear.underMouse(); }));
+    // The gear's repaint after the menu is owed by this thread: the screen is read while it runs.
+    QImage after;
+    EXPECT_TRUE(spinUntil([&] { return showsAWhiteGlyphOnDark(after = grabScreenArea(area)); })) << "after its menu";
     if (const QByteArray folder = qgetenv("CINEBROOK_SCREENSHOT_DIR"); !folder.isEmpty())
         after.save(QString::fromLocal8Bit(folder) + QStringLiteral("/chapter-gear.png"));
 }
