@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace cinebrook {
 
@@ -108,6 +109,20 @@ ItemInfoWindow::ItemInfoWindow(QWidget* parent)
 void ItemInfoWindow::closeEvent(QCloseEvent* event) {
     emit windowWillClose();
     QWidget::closeEvent(event);
+}
+
+// Every close of a shown window, the widget's own close() included, reaches its native window
+// first; the widget hears of it only after that, and so do the application's filters, where
+// the last window's close already quits. The question must come before.
+void ItemInfoWindow::showEvent(QShowEvent* event) {
+    if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+bool ItemInfoWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close || watched != windowHandle() || !mayClose_ || mayClose_()) return false;
+    event->ignore();
+    return true;
 }
 
 }  // namespace cinebrook

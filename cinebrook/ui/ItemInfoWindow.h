@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,6 +21,10 @@ class ItemInfoWindow : public QWidget {
 
 public:
     explicit ItemInfoWindow(QWidget* parent = nullptr);
+
+    // Asked before the window closes, whichever way it is closed: its close button, the close
+    // keys or the program; false keeps it open. Without a question it always closes.
+    void setCloseQuestion(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
 
     QLabel* imagePreview() const { return imagePreview_; }
     QLabel* imageFileIcon() const { return imageFileIcon_; }
@@ -42,6 +48,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* imagePreview_;
@@ -60,6 +68,7 @@ private:
     QPushButton* btnCreateImage_;
     QPushButton* btnSearchImage_;
     QPushButton* btnSearchItem_;
+    std::function<bool()> mayClose_;
 };
 
 }  // namespace cinebrook

@@ -310,6 +310,9 @@ void MainInterface::buildItemInfo() {
     outlets.thumbsSettingWindow = thumbsSettingWindow_.get();
     viewItemInfo_ = std::make_unique<ViewItemInfo>(outlets);
     viewItemInfo_->awakeFromNib();
+    // Quitting closes the windows after the store was saved: an edit written then would be lost,
+    // and a Cancel would stop a quit already under way.
+    infoWindow_->setCloseQuestion([this] { return quitting_ || viewItemInfo_->windowShouldCloseInfo(); });
 }
 
 void MainInterface::addItemInfoCommands() {

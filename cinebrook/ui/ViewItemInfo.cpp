@@ -267,32 +267,46 @@ void ViewItemInfo::setItemFilePath() {
 
 bool ViewItemInfo::updateItemInfo() {
     if (updateKeys_.isEmpty()) return alertFailure(itemNotSelected);
-    ItemInfoWindow& window = *outlets_.infoWindow;
-    Changes changes;
-    changes.title = window.txtTitle()->text();
-    changes.filePath = window.txtFilePath()->text();
-    changes.labelColorNo = window.pbtnLabelColor()->selectedTag();
+    const Changes changes = readChanges();
     if (canEditTitle_ && changes.title.isEmpty())
         return alertFailure(QStringLiteral("Title is not entered."), QStringLiteral("Enter title."));
-    if (canEditFilePath_) {
-        for (bool isDeleted = true; isDeleted && !changes.filePath.isEmpty();)
-            changes.filePath = fileAttributeExtension_::deleteLastString(changes.filePath, QStringLiteral("/"), isDeleted);
-        window.txtFilePath()->setText(changes.filePath);
-    }
-    changes.isChangedTitle = canEditTitle_ && changes.title != title_;
-    changes.isChangedFilePath = canEditFilePath_ && changes.filePath != filePath_;
-    // A stored number without a colour leaves the popup without a choice: nothing to write then.
-    changes.isChangedLabelColorNo =
-        canEditLabelColorNo_ && changes.labelColorNo != noSelectedLabel && changes.labelColorNo != labelColorNo_;
-    if (!changes.isChangedTitle && !changes.isChangedFilePath && !changes.isChangedLabelColorNo) return true;
+    if (canEditFilePath_) outlets_.infoWindow->txtFilePath()->setText(changes.filePath);
+    if (!changes.isChangedAny()) return true;
     if (changes.isChangedFilePath && !validateFilePath(changes.filePath)) return false;
     if (prefs::defaultBoolValue(showAlertBeforeChangeKey) &&
         dialogExtension_::displayMessage(*outlets_.alerts, this, alertKind, QStringLiteral("Change item info?"), QString(),
                                          QStringLiteral("Change,Cancel")) != firstButtonAnswer)
         return false;
     if (!updateFilelist(changes)) return false;
+    // The fields now show what the items hold: closing next has nothing more to ask about.
+    if (changes.isChangedTitle) title_ = changes.title;
+    if (changes.isChangedFilePath) filePath_ = changes.filePath;
+    if (changes.isChangedLabelColorNo) labelColorNo_ = changes.labelColorNo;
     platform::NotificationCenter::defaultCenter().post(infoDidChange.toStdString(), nullptr);
     return true;
+}
+
+ViewItemInfo::Changes ViewItemInfo::readChanges() const {
+    const ItemInfoWindow& window = *outlets_.infoWindow;
+    Changes changes;
+    changes.title = window.txtTitle()->text();
+    changes.filePath = window.txtFilePath()->text();
+    changes.labelColorNo = window.pbtnLabelColor()->selectedTag();
+    if (canEditFilePath_) {
+        for (bool isDeleted = true; isDeleted && !changes.filePath.isEmpty();)
+            changes.filePath = fileAttributeExtension_::deleteLastString(changes.filePath, QStringLiteral("/"), isDeleted);
+    }
+    changes.isChangedTitle = canEditTitle_ && changes.title != title_;
+    changes.isChangedFilePath = canEditFilePath_ && changes.filePath != filePath_;
+    // A stored number without a colour leaves the popup without a choice: nothing to write then.
+    changes.isChangedLabelColorNo =
+        canEditLabelColorNo_ && changes.labelColorNo != noSelectedLabel && changes.labelColorNo != labelColorNo_;
+    return changes;
+}
+
+bool ViewItemInfo::windowShouldCloseInfo() {
+    if (updateKeys_.isEmpty() || !readChanges().isChangedAny()) return true;
+    return fetchPanelRecords().empty() || updateItemInfo();
 }
 
 // A record must point at an absolute path: a relative one would be resolved against wherever

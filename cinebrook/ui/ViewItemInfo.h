@@ -70,8 +70,12 @@ public:
     bool createItemInfo();
     bool updateItemInfo();
     bool createThumbsSetting();
+    // Before the panel closes: an edit not yet written is applied as Next and Update apply it,
+    // after the same question; false keeps the panel and the edit. An edit whose items are gone
+    // has nowhere to go and holds nothing open.
+    bool windowShouldCloseInfo();
 
-    // What the panel shows, as it was filled.
+    // What the panel shows, as it was filled or last applied.
     const QStringList& updateKeys() const { return updateKeys_; }
     const QString& title() const { return title_; }
     const QString& filePath() const { return filePath_; }
@@ -91,12 +95,16 @@ private:
         bool isChangedFilePath = false;
         int labelColorNo = 0;
         bool isChangedLabelColorNo = false;
+
+        bool isChangedAny() const { return isChangedTitle || isChangedFilePath || isChangedLabelColorNo; }
     };
 
     void connectControls();
     void fillSingle(const ObjectRef& record);
     void fillSeveral(const std::vector<ObjectRef>& records);
     void enableControls(const std::vector<ObjectRef>& records);
+    // The fields as they would be written, each compared with what the panel was filled with.
+    Changes readChanges() const;
     bool validateFilePath(const QString& path) const;
     bool updateFilelist(const Changes& changes);
     void setPreviewImage(const ObjectRef& record);

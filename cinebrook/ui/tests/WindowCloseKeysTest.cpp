@@ -7,16 +7,23 @@
 #include "MainInterface.h"
 #include "RecordKeys.h"
 #include "ScriptedAlertPresenter.h"
+#include "UserDefaultsExtension.h"
+#include "ViewItemInfo.h"
+#include "WindowCloseRequest.h"
 #include "XTestInput.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,7 +46,7 @@ protected:
     MainInterface& interface() { return *interface_; }
 
     // The panel filled for one selected item: it shows nothing without a selection.
-    void openInfoWindow() {
+    ObjectRef openInfoWindow() {
         ObjectRef item = interface().appDelegate().managedObjectContext()->insertObject(recordKeys::filelist);
         item->setValue(recordKeys::uniqueId, QStringLiteral("00000001"));
         item->setValue(recordKeys::title, QStringLiteral("Summer"));
@@ -47,6 +54,7 @@ protected:
         interface().filelistArrayController().rearrangeObjects();
         interface().filelistArrayController().setSelectedObjects({item});
         interface().viewItemInfo().openInfoWindow();
+        return item;
     }
 
     // Gives the window the keyboard, as a click on it would.
@@ -69,6 +77,9 @@ protected:
 
 const std::vector<std::string> ctrlW{"LCTL", "AD02"};
 const std::vector<std::string> escape{"ESC"};
+// The answers to "Change item info?".
+constexpr int change = 1000;
+constexpr int cancel = 1001;
 
 TEST_F(WindowCloseKeysTest, EachSmallWindowClosesOnCtrlWAndOnEscape) {
     const struct {
@@ -114,17 +125,19 @@ TEST_F(WindowCloseKeysTest, EachSmallWindowClosesOnCtrlWAndOnEscape) {
 }
 
 // The keys close the window from any of its controls: typing in the panel's title field, then
-// Ctrl+W.
+// Ctrl+W, which asks about the typed title first.
 TEST_F(WindowCloseKeysTest, TheKeysWorkWhileAFieldHasTheKeyboard) {
-    openInfoWindow();
+    const ObjectRef item = openInfoWindow();
     ItemInfoWindow& panel = interface().infoWindow();
     ASSERT_TRUE(activate(panel));
     panel.txtTitle()->setFocus();
     ASSERT_TRUE(spinUntil([&] { return panel.txtTitle()->hasFocus(); }));
     type({"AB01"});  // z
     EXPECT_TRUE(spinUntil([&] { return panel.txtTitle()->text().endsWith(QLatin1Char('z')); })) << "the field takes typing";
+    alerts_.script({change});
     type(ctrlW);
     EXPECT_TRUE(spinUntil([&] { return !panel.isVisible(); }));
+    EXPECT_EQ(item->stringValue(recordKeys::title), QStringLiteral("Summerz"));
 }
 
 // Escape while a name is edited in place ends the edit and leaves the window; the next Escape
@@ -164,6 +177,117 @@ TEST_F(WindowCloseKeysTest, EscapeInANameBeingEditedEndsTheEditFirst) {
     ASSERT_TRUE(spinUntil([&] { return search->text() == QStringLiteral("z"); }));
     EXPECT_TRUE(interface().mainWindow().isVisible());
 }
+
+enum class CloseWay { ctrlW, escape, closeButton, quitting };
+
+// One way of closing the panel with what it holds, the answer given to "Change item info?" and
+// what must follow.
+struct UnsavedEditCase {
+    const char* name;
+    CloseWay way;
+    const char* typedTitle;  // "" leaves the title as it was filled
+    std::deque<int> answers;  // one answer is one question asked
+    bool closes;
+    const char* storedTitle;
+    std::function<void(MainInterface&, const ObjectRef& item)> before = {};
+    std::function<void(MainInterface&)> after = {};
+};
+
+void PrintTo(const UnsavedEditCase& row, std::ostream* out) { *out << row.name; }
+
+class UnsavedEditOnClose : public WindowCloseKeysTest, public ::testing::WithParamInterface<UnsavedEditCase> {
+protected:
+    void closePanel(CloseWay way) {
+        ItemInfoWindow& panel = interface().infoWindow();
+        switch (way) {
+        case CloseWay::ctrlW: type(ctrlW); break;
+        case CloseWay::escape: type(escape); break;
+        case CloseWay::closeButton:
+            // The tests' display has no window manager: the request is sent as one would send it.
+            ASSERT_TRUE(platform::testpeers::requestWindowClose(std::getenv("DISPLAY"), std::to_string(panel.winId())));
+            break;
+        case CloseWay::quitting:
+            // Quitting outside a running event loop leaves the windows to be closed as it would.
+            ASSERT_TRUE(interface().terminate());
+            panel.close();
+            break;
+        }
+    }
+};
+
+TEST_P(UnsavedEditOnClose, AsksAsNextAndUpdateAskBeforeThePanelCloses) {
+    const UnsavedEditCase& row = GetParam();
+    const ObjectRef item = openInfoWindow();
+    ItemInfoWindow& panel = interface().infoWindow();
+    if (row.before) row.before(interface(), item);
+    ASSERT_TRUE(activate(panel));
+    const QString typed = QString::fromUtf8(row.typedTitle);
+    if (!typed.isEmpty()) panel.txtTitle()->setText(typed);
+    alerts_.script(row.answers);
+    const std::size_t questions = row.answers.size();
+
+    closePanel(row.way);
+    if (row.closes) {
+        EXPECT_TRUE(spinUntil([&] { return !panel.isVisible(); }));
+    } else {
+        ASSERT_TRUE(spinUntil([&] { return alerts_.shown().size() == questions; }));
+        QApplication::processEvents();
+        EXPECT_TRUE(panel.isVisible()) << "Cancel keeps the panel";
+        EXPECT_EQ(panel.txtTitle()->text().toStdString(), row.typedTitle) << "and the edit";
+    }
+    EXPECT_EQ(alerts_.shown().size(), questions);
+    if (!alerts_.shown().empty()) {
+        EXPECT_EQ(alerts_.shown()[0].messageText, QStringLiteral("Change item info?"));
+        EXPECT_EQ(alerts_.shown()[0].buttonTitles, (QStringList{QStringLiteral("Change"), QStringLiteral("Cancel")}));
+    }
+    if (!item->isDeleted()) {
+        EXPECT_EQ(item->stringValue(recordKeys::title).toStdString(), row.storedTitle);
+    }
+    if (row.after) row.after(interface());
+}
+
+const auto libraryWindowClosed = [](MainInterface& interface, const ObjectRef&) {
+    interface.mainWindow().close();
+    ASSERT_TRUE(spinUntil([&] { return !interface.mainWindow().isVisible(); }));
+};
+// The quit sequence saves the store: unsaved changes tell whether it ran.
+const auto notQuit = [](MainInterface& interface) {
+    EXPECT_TRUE(interface.appDelegate().managedObjectContext()->hasChanges()) << "the quit sequence did not run";
+};
+const auto savedByTheQuit = [](MainInterface& interface) {
+    EXPECT_FALSE(interface.appDelegate().managedObjectContext()->hasChanges()) << "the change went into the store";
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnsavedEditOnClose,
+    ::testing::Values(
+        UnsavedEditCase{"CtrlWCancelled", CloseWay::ctrlW, "Renamed", {cancel}, false, "Summer"},
+        UnsavedEditCase{"EscapeCancelled", CloseWay::escape, "Renamed", {cancel}, false, "Summer"},
+        UnsavedEditCase{"CloseButtonCancelled", CloseWay::closeButton, "Renamed", {cancel}, false, "Summer"},
+        UnsavedEditCase{"CtrlWChanges", CloseWay::ctrlW, "Renamed", {change}, true, "Renamed"},
+        UnsavedEditCase{"EscapeChanges", CloseWay::escape, "Renamed", {change}, true, "Renamed"},
+        UnsavedEditCase{"CloseButtonChanges", CloseWay::closeButton, "Renamed", {change}, true, "Renamed"},
+        UnsavedEditCase{"CtrlWWithoutEdit", CloseWay::ctrlW, "", {}, true, "Summer"},
+        UnsavedEditCase{"EscapeWithoutEdit", CloseWay::escape, "", {}, true, "Summer"},
+        UnsavedEditCase{"CloseButtonWithoutEdit", CloseWay::closeButton, "", {}, true, "Summer"},
+        // As for Next: without the question the edit is applied.
+        UnsavedEditCase{"EscapeWithoutTheQuestion", CloseWay::escape, "Renamed", {}, true, "Renamed",
+                        [](MainInterface&, const ObjectRef&) {
+                            userDefaultsExtension_::setDefaultBoolValue(false, ViewItemInfo::showAlertBeforeChangeKey);
+                        }},
+        // An edit with nothing left to write to does not hold the panel open.
+        UnsavedEditCase{"EscapeAfterTheItemWasDeleted", CloseWay::escape, "Renamed", {}, true, "",
+                        [](MainInterface& interface, const ObjectRef& item) {
+                            interface.appDelegate().managedObjectContext()->deleteObject(item);
+                            interface.appDelegate().managedObjectContext()->processPendingChanges();
+                        }},
+        // The last window's close quits: the question comes first, and Cancel quits nothing.
+        UnsavedEditCase{"LastWindowCancelled", CloseWay::escape, "Renamed", {cancel}, false, "Summer", libraryWindowClosed, notQuit},
+        UnsavedEditCase{"LastWindowChanges", CloseWay::escape, "Renamed", {change}, true, "Renamed", libraryWindowClosed,
+                        savedByTheQuit},
+        // The store was saved before quitting closes the windows: nothing asked then would be kept.
+        UnsavedEditCase{"Quitting", CloseWay::quitting, "Renamed", {}, true, "Summer"}),
+    [](const ::testing::TestParamInfo<UnsavedEditCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cinebrook::testing
