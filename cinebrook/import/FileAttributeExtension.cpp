@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <cstdint>
 #include <filesystem>
@@ -128,7 +129,11 @@ QString deleteLastString(const QString& text, const QString& delStr, bool& isDel
     return isDel ? text.left(text.size() - delStr.size()) : text;
 }
 
-QString getFileTypeName(const QString& /*path*/) { return QString(); }
+QString getFileTypeName(const QString& path) {
+    if (followedType(path) != fs::file_type::regular) return QString();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(resolveAliasFileWithPath(path).value_or(path));
+    return type.isDefault() ? QString() : type.comment();
+}
 
 Dictionary getFileAttribute(const QString& path) {
     if (checkFileExist(path) == 0) return Dictionary{{"fileExist", false}};

@@ -39,7 +39,9 @@ std::optional<QString> resolveAliasFileWithPath(const QString& path);
 // The text without the suffix and isDel true when it ends with it, else the text as given
 // and isDel false (always for the suffix "").
 QString deleteLastString(const QString& text, const QString& delStr, bool& isDel);
-// Four-character file types do not exist here: always "".
+// The kind of a file as a user reads it ("Matroska video"), from the shared MIME database by
+// the name and content of the file that the links lead to; "" for anything but a file and for
+// a file of no known kind.
 QString getFileTypeName(const QString& path);
 // Links followed. {"fileExist": false} alone when nothing is there; else "fileExist",
 // "fileName", "fileType" ("file", "folder" or ""), "fileTypeName", "fileSize" (a file's size

@@ -2,6 +2,7 @@
 #include "ScratchFolder.h"
 
 #include <QDateTime>
+#include <QMimeDatabase>
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,10 @@ TEST_F(FileFixture, AttributesOfAFileAFolderAndNothing) {
     EXPECT_EQ(file.at("fileExist").toBool(), true);
     EXPECT_EQ(file.at("fileName").toString(), "movie-link");
     EXPECT_EQ(file.at("fileType").toString(), "file");
-    EXPECT_EQ(file.at("fileTypeName").toString(), "");
+    // The kind is that of the file the link leads to, named movie.mov, not of the link.
+    const std::string movieKind = QMimeDatabase().mimeTypeForFile(at("movie.mov")).comment().toStdString();
+    EXPECT_FALSE(movieKind.empty());
+    EXPECT_EQ(file.at("fileTypeName").toString(), movieKind);
     EXPECT_EQ(file.at("fileSize").toInteger(), 1000);
     struct stat movie {};
     ASSERT_EQ(::stat((root() / "movie.mov").c_str(), &movie), 0);
@@ -161,10 +165,12 @@ TEST_F(FileFixture, AttributesOfAFileAFolderAndNothing) {
     EXPECT_EQ(folder.at("fileName").toString(), "folder");
     EXPECT_EQ(folder.at("fileType").toString(), "folder");
     EXPECT_EQ(folder.at("fileSize").toInteger(), 500);
+    EXPECT_EQ(folder.at("fileTypeName").toString(), "") << "only files have a kind";
 
     const platform::plist::Dictionary fifo = files::getFileAttribute(at("fifo"));
     EXPECT_EQ(fifo.at("fileType").toString(), "");
     EXPECT_EQ(fifo.at("fileSize").toInteger(), 0);
+    EXPECT_EQ(fifo.at("fileTypeName").toString(), "");
 
     for (const char* absent : {"missing", "dangling", "loop-a"}) {
         const platform::plist::Dictionary nothing = files::getFileAttribute(at(absent));

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -182,7 +183,9 @@ TEST_F(ImportTest, EachMovieBecomesOneRecordWithItsAttributes) {
         ASSERT_TRUE(item);
         EXPECT_EQ(item->stringValue(u"uniqueId"), e.uniqueId);
         EXPECT_EQ(item->stringValue(u"title"), e.title);
-        EXPECT_EQ(item->stringValue(u"fileTypeName"), "");
+        const QString kind = QMimeDatabase().mimeTypeForFile(e.path).comment();
+        EXPECT_FALSE(kind.isEmpty());
+        EXPECT_EQ(item->stringValue(u"fileTypeName").toStdString(), kind.toStdString()) << "the kind of file a user reads";
         EXPECT_EQ(item->integerValue(u"fileSize"), QFileInfo(e.path).size());
         EXPECT_EQ(item->integerValue(u"playTime"), e.playTime);
         EXPECT_EQ(item->integerValue(u"imageWidth"), e.width);

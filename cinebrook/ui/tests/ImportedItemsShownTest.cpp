@@ -1,13 +1,19 @@
 #include "EventLoopWait.h"
+#include "FilelistTableModel.h"
+#include "ItemSearchField.h"
 #include "LibraryWindowTest.h"
 #include "RecordKeys.h"
+#include "TestMovies.h"
 #include "UserDefaultsExtension.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -184,6 +190,37 @@ TEST_F(ImportedItemsShownTest, NewItemsTheSearchHidesLeaveTheSelectionAsItWas) {
 
     EXPECT_EQ(filelist().arrangedObjects().size(), 10u);
     EXPECT_EQ(filelist().selectedObjects(), before);
+}
+
+// The search field's Type entry finds an imported movie by the kind of file it is, as the shared
+// MIME database names it and the table's File Type column shows it.
+TEST_F(ImportedItemsShownTest, TheTypeSearchFindsImportedItemsByTheirKindOfFile) {
+    QStringList paths;
+    for (const char* name : {"clip.mkv", "sound-only.m4a"}) {
+        paths.append(scratchPath(QString::fromLatin1(name)));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(testMovie(name).string()), paths.back()));
+    }
+    showWindow(0);
+    interface().viewMain().importItemWithFilePaths(paths);
+    ASSERT_TRUE(waitForImport(2));
+    ItemSearchField& field = *interface().mainWindow().searchField();
+    for (QAction* entry : field.searchMenu()->actions())
+        if (entry->text() == QStringLiteral("Type")) entry->trigger();
+    ASSERT_EQ(field.searchFormat(), QStringLiteral("fileTypeName contains[c] '$value'"));
+
+    const QMimeDatabase mimeTypes;
+    ASSERT_NE(mimeTypes.mimeTypeForFile(paths[0]).comment(), mimeTypes.mimeTypeForFile(paths[1]).comment());
+    FilelistTableView& table = interface().filelistTableView();
+    for (const QString& path : paths) {
+        const QString kind = mimeTypes.mimeTypeForFile(path).comment();
+        SCOPED_TRACE(kind.toStdString());
+        ASSERT_FALSE(kind.isEmpty());
+        field.setText(kind);
+        field.searchWithField();
+        ASSERT_EQ(filelist().arrangedObjects().size(), 1u);
+        EXPECT_EQ(filelist().arrangedObjects()[0]->stringValue(recordKeys::filePath), path);
+        EXPECT_EQ(table.model()->index(0, FilelistTableModel::columnOf(QStringLiteral("fileTypeName"))).data().toString(), kind);
+    }
 }
 
 }  // namespace
