@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -60,6 +61,34 @@ private:
     int closed_ = 0;
 };
 
+// The completion list is made again whenever a folder it follows changes (other programs' files
+// in /tmp while tests run side by side), which drops its highlight. A Return that would reach the
+// list with nothing highlighted is held back here, so that the test highlights again first; the
+// Down keys the list has had are counted.
+class HighlightedReturnGate : public QObject {
+public:
+    explicit HighlightedReturnGate(QAbstractItemView& list) : list_(list) { list_.installEventFilter(this); }
+    ~HighlightedReturnGate() override { list_.removeEventFilter(this); }
+
+    int downs = 0;
+    int heldBack = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &list_ || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down) ++downs;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !list_.currentIndex().isValid()) {
+            ++heldBack;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView& list_;
+};
+
 struct TypedCase {
     const char* name;
     int charactersLeftOut;  // of the folder's path
@@ -97,10 +126,10 @@ protected:
         ASSERT_TRUE(typeText(typed));
         ASSERT_TRUE(spinUntil([&] { return edit->text() == typed && list->isVisible(); })) << edit->text().toStdString();
         if (highlightFirst) {
-            ASSERT_TRUE(pressKey("Down"));
-            ASSERT_TRUE(spinUntil([&] { return list->currentIndex().row() == 0; }));
+            ASSERT_NO_FATAL_FAILURE(highlightFirstAndReturn(*list));
+        } else {
+            ASSERT_TRUE(pressReturn());
         }
-        ASSERT_TRUE(pressReturn());
         ASSERT_TRUE(spinUntil([&] { return !list->isVisible() || !panel.isVisible(); }));
         first.dialogOpen = panel.isVisible();
         first.listOpen = list->isVisible();
@@ -108,6 +137,22 @@ protected:
         if (first.dialogOpen) {
             ASSERT_TRUE(pressReturn());
         }
+    }
+
+    // Down on a list with nothing highlighted highlights its first entry; Return then takes it.
+    static void highlightFirstAndReturn(QAbstractItemView& list) {
+        HighlightedReturnGate gate(list);
+        for (int tries = 0; tries < 20 && list.isVisible(); ++tries) {
+            if (!list.currentIndex().isValid()) {
+                const int downs = gate.downs;
+                ASSERT_TRUE(pressKey("Down"));
+                ASSERT_TRUE(spinUntil([&] { return gate.downs > downs; }));
+            }
+            const int heldBack = gate.heldBack;
+            ASSERT_TRUE(pressReturn());
+            ASSERT_TRUE(spinUntil([&] { return !list.isVisible() || gate.heldBack > heldBack; }));
+        }
+        ASSERT_FALSE(list.isVisible()) << "a Return with an entry highlighted";
     }
 
     // Opens the dialog from the library window, types, presses Return twice, and waits for the
