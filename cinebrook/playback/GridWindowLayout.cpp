@@ -42,10 +42,13 @@ void makeWhite(QWidget& widget, qreal pointSize) {
     widget.setFont(font);
 }
 
-// A clear, frameless scroll view: the rounded background shows through around the cells.
+// A clear, frameless scroll view: the rounded background shows through around the cells. The
+// keys are the grid's: a window that comes forward gives the keyboard to its first widget that
+// takes it, which would be this view, where the arrows only scroll.
 QScrollArea* makeScrollView(const QString& name) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(name);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);

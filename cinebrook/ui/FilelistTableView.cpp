@@ -313,10 +313,10 @@ bool FilelistTableView::eventFilter(QObject* watched, QEvent* event) {
     return QTableView::eventFilter(watched, event);
 }
 
-// Control-click is the secondary click, as the right button.
+// Only the right button is the secondary click: a left click with Ctrl held is the table's own,
+// which adds the row to the selection or takes it out.
 void FilelistTableView::mousePressEvent(QMouseEvent* event) {
-    const bool controlClick = event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier);
-    if (event->button() == Qt::RightButton || controlClick) rightMouseDown(event);
+    if (event->button() == Qt::RightButton) rightMouseDown(event);
     else QTableView::mousePressEvent(event);
 }
 
@@ -333,7 +333,7 @@ void FilelistTableView::rightMouseDown(QMouseEvent* event) {
     selectionModel()->setCurrentIndex(clicked, QItemSelectionModel::NoUpdate);
     if (cmFilelist_) {
         cmFilelist_->popup(event->globalPosition().toPoint());
-        pressOpenedItemMenu_ = event->button() == Qt::RightButton;
+        pressOpenedItemMenu_ = true;
     }
     event->accept();
 }

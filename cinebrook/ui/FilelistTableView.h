@@ -44,7 +44,7 @@ public:
     FilelistTableView(ArrayController& filelistArrayController, QSlider* sliderRowHeight, QWidget* parent = nullptr);
     ~FilelistTableView() override;
 
-    // The item context menu, opened by a secondary click on a row; not owned.
+    // The item context menu, opened by the right button on a row; not owned.
     void setItemContextMenu(QMenu* cmFilelist) { cmFilelist_ = cmFilelist; }
 
     FilelistTableModel& tableModel() const { return *model_; }

@@ -40,13 +40,22 @@ bool OpenPanel::eventFilter(QObject* watched, QEvent* event) {
     return QFileDialog::eventFilter(watched, event);
 }
 
+// With nothing highlighted, a typed name of something that is there stands as typed: a folder's
+// path ending in "/" lists the folder's files, and the first of them, in the file system's
+// order, is not what was asked for. Only the start of a name is completed by the first entry.
 void OpenPanel::takeCompletion() {
     QCompleter* completer = fileNameEdit_ ? fileNameEdit_->completer() : nullptr;
     if (!completer) return;
     const QModelIndex highlighted = completionList_->currentIndex();
-    const int row = highlighted.isValid() ? highlighted.row() : 0;
     completionList_->hide();
+    if (!highlighted.isValid() && typedNameExists()) return;
+    const int row = highlighted.isValid() ? highlighted.row() : 0;
     if (row < completer->completionCount() && completer->setCurrentRow(row)) fileNameEdit_->setText(completer->currentCompletion());
+}
+
+bool OpenPanel::typedNameExists() const {
+    const QString typed = fileNameEdit_->text();
+    return !typed.isEmpty() && QFileInfo::exists(QDir(directory()).absoluteFilePath(typed));
 }
 
 void OpenPanel::accept() {

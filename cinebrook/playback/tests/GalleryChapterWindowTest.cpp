@@ -20,6 +20,7 @@
 #include "ViewChapter.h"
 #include "ViewGallery.h"
 #include "ViewPlayController.h"
+#include "XTestInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,6 +147,13 @@ protected:
         viewPlayer().stopMovie();
         view().setMovieCurrentTimeWithSecond(static_cast<float>(second));
         ASSERT_TRUE(spinUntil([&] { return settled() && view().movieCurrentTimeSec() == second; }));
+    }
+
+    // The command of the player's Window menu titled so.
+    QAction* windowCommand(const QString& title) {
+        for (QAction* action : player().menus().at(1)->actions())
+            if (action->text() == title) return action;
+        return nullptr;
     }
 
     void openGallery() {
@@ -321,7 +329,69 @@ TEST_F(GalleryChapterTest, PanelButtonsAndWindowMenuOpenAndCloseTheWindowsEnable
     ASSERT_TRUE(spinUntil([&] { return closed(chapterWindow()); }));
 }
 
+// Opened from the Window menu or the controller panel, the gallery has the keyboard at once: Right
+// (a key the X server delivers to the window that has the input focus) moves its current cell,
+// and Return plays the cell's item, with no click on the gallery.
+TEST_F(GalleryChapterTest, GalleryOpenedFromTheMenuOrThePanelTakesRightAndReturnWithoutAClick) {
+    prefs::setDefaultBoolValue(false, galleryAutoClose);
+    const std::vector<ObjectRef> items = importMovies({"clip.mp4", "clip.mkv", "hundred-seconds.mp4"});
+    QAction* galleryCommand = windowCommand(QStringLiteral("Gallery"));
+    ASSERT_TRUE(galleryCommand);
+    const struct {
+        const char* way;
+        std::function<void()> open;
+    } ways[] = {
+        {"the Window menu", [&] { galleryCommand->trigger(); }},
+        {"the controller panel", [&] { player().viewPlayController().controls().btnGallery->click(); }},
+    };
+    platform::XTestInput keyboard;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        playItem(items[0]);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&playerWindow()));
+        way.open();
+        ASSERT_TRUE(spinUntil([&] { return shown(galleryWindow()) && galleryWindow().isActiveWindow(); }));
+        ASSERT_EQ(galleryMatrix().selectedIndex(), 0);
+
+        keyboard.tapKey(keyboard.keyCodeOfKeysym("Right"));
+        ASSERT_TRUE(spinUntil([&] { return galleryMatrix().selectedIndex() == 1; })) << "Right moved the current cell";
+        keyboard.tapKey(keyboard.keyCodeOfKeysym("Return"));
+        EXPECT_TRUE(spinUntil([&] { return viewPlayer().params() == items[1]; })) << "Return played the cell's item";
+        EXPECT_EQ(viewGallery().itemObject(), items[1]);
+
+        galleryWindow().close();
+        ASSERT_TRUE(spinUntil([&] { return closed(galleryWindow()); }));
+    }
+}
+
 // ---- Chapters ----
+
+// The chapter window is laid out as the gallery is, and has the keyboard at once too.
+TEST_F(GalleryChapterTest, ChapterWindowOpenedFromTheMenuTakesRightAndReturnWithoutAClick) {
+    prefs::setDefaultBoolValue(false, chapterAutoClose);
+    const std::vector<ObjectRef> items = importMovies({"hundred-seconds.mp4"});
+    playItem(items[0]);
+    prefs::setDefaultIntValue(30, chapterInterval);
+    viewChapter().createItemChapter(ViewChapter::atInterval);
+    ASSERT_TRUE(spinUntil([&] { return shown(chapterWindow()); }));
+    chapterWindow().close();
+    ASSERT_TRUE(spinUntil([&] { return closed(chapterWindow()); }));
+    playerWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&playerWindow()));
+    QAction* chaptersCommand = windowCommand(QStringLiteral("Chapters"));
+    ASSERT_TRUE(chaptersCommand);
+
+    chaptersCommand->trigger();
+    ASSERT_TRUE(spinUntil([&] { return shown(chapterWindow()) && chapterWindow().isActiveWindow(); }));
+    ASSERT_EQ(selectedChapterId(), QStringLiteral("0"));
+    platform::XTestInput keyboard;
+    keyboard.tapKey(keyboard.keyCodeOfKeysym("Right"));
+    ASSERT_TRUE(spinUntil([&] { return selectedChapterId() == QStringLiteral("30"); })) << "Right moved the current cell";
+    keyboard.tapKey(keyboard.keyCodeOfKeysym("Return"));
+    ASSERT_TRUE(spinUntil([&] { return viewChapter().itemObject() && settled() && playing() && currentSeconds() >= 30.0; }))
+        << "Return played from the chapter";
+    EXPECT_EQ(viewChapter().itemObject()->timeSec, 30);
+}
 
 TEST_F(GalleryChapterTest, IntervalOfFifteenSecondsMakesSevenInterlacedPicturesAndSelectsTheFirst) {
     const std::vector<ObjectRef> items = importMovies({"hundred-seconds.mp4"});

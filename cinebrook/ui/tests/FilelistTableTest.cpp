@@ -437,7 +437,7 @@ protected:
     std::vector<int> controllerRows() const { return filelist_.selectionIndexes(); }
 };
 
-TEST_F(FilelistSelectionTest, SecondaryClickSelectsTheRowAndOpensTheItemMenu) {
+TEST_F(FilelistSelectionTest, RightButtonSelectsTheRowAndOpensTheItemMenuWhereCtrlClickOnlySelects) {
     const struct {
         const char* what;
         std::vector<int> before;
@@ -447,7 +447,8 @@ TEST_F(FilelistSelectionTest, SecondaryClickSelectsTheRowAndOpensTheItemMenu) {
         std::vector<int> after;
         bool menuOpens;
     } cases[] = {
-        {"control-click adds to two", {0, 1}, Qt::LeftButton, Qt::ControlModifier, 3, {0, 1, 3}, true},
+        {"control-click adds to two", {0, 1}, Qt::LeftButton, Qt::ControlModifier, 3, {0, 1, 3}, false},
+        {"control-click takes a selected row out", {0, 1, 3}, Qt::LeftButton, Qt::ControlModifier, 1, {0, 3}, false},
         {"right-click adds to two", {0, 2}, Qt::RightButton, {}, 1, {0, 1, 2}, true},
         {"right-click replaces one", {2}, Qt::RightButton, {}, 0, {0}, true},
         {"right-click selects in none", {}, Qt::RightButton, {}, 3, {3}, true},

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -29,7 +30,8 @@ namespace {
 bool typeText(const QString& text) {
     return platform::testpeers::runCommand({"xdotool", "type", "--delay", "20", text.toStdString()}).exitStatus == 0;
 }
-bool pressReturn() { return platform::testpeers::runCommand({"xdotool", "key", "--clearmodifiers", "Return"}).exitStatus == 0; }
+bool pressKey(const char* key) { return platform::testpeers::runCommand({"xdotool", "key", "--clearmodifiers", key}).exitStatus == 0; }
+bool pressReturn() { return pressKey("Return"); }
 
 // What the import dialog looked like after the first Return.
 struct FirstReturn {
@@ -59,6 +61,34 @@ private:
     int closed_ = 0;
 };
 
+// The completion list is made again whenever a folder it follows changes (other programs' files
+// in /tmp while tests run side by side), which drops its highlight. A Return that would reach the
+// list with nothing highlighted is held back here, so that the test highlights again first; the
+// Down keys the list has had are counted.
+class HighlightedReturnGate : public QObject {
+public:
+    explicit HighlightedReturnGate(QAbstractItemView& list) : list_(list) { list_.installEventFilter(this); }
+    ~HighlightedReturnGate() override { list_.removeEventFilter(this); }
+
+    int downs = 0;
+    int heldBack = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &list_ || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down) ++downs;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !list_.currentIndex().isValid()) {
+            ++heldBack;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView& list_;
+};
+
 struct TypedCase {
     const char* name;
     int charactersLeftOut;  // of the folder's path
@@ -67,7 +97,7 @@ struct TypedCase {
 void PrintTo(const TypedCase& c, std::ostream* out) { *out << c.name; }
 
 // The library window and its import dialog on an X server, typed into through XTest.
-class ImportDialogTest : public LibraryWindowTest, public ::testing::WithParamInterface<TypedCase> {
+class ImportDialogWindowTest : public LibraryWindowTest {
 protected:
     // Three movies in a folder, made last name first.
     QString newFolder() {
@@ -81,9 +111,10 @@ protected:
         return names;
     }
 
-    // Types into the file name field until the completion list shows, presses Return, and
-    // presses it once more when the dialog is still there.
-    static void typeWithTheListOpenAndReturnTwice(OpenPanel& panel, const QString& typed, FirstReturn& first) {
+    // Types into the file name field until the completion list shows, highlights its first entry
+    // with Down when asked, presses Return, and presses it once more when the dialog is still
+    // there.
+    static void typeWithTheListOpenAndReturnTwice(OpenPanel& panel, const QString& typed, bool highlightFirst, FirstReturn& first) {
         auto* edit = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
         ASSERT_NE(edit->completer(), nullptr);
@@ -94,7 +125,11 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return edit->hasFocus(); }));
         ASSERT_TRUE(typeText(typed));
         ASSERT_TRUE(spinUntil([&] { return edit->text() == typed && list->isVisible(); })) << edit->text().toStdString();
-        ASSERT_TRUE(pressReturn());
+        if (highlightFirst) {
+            ASSERT_NO_FATAL_FAILURE(highlightFirstAndReturn(*list));
+        } else {
+            ASSERT_TRUE(pressReturn());
+        }
         ASSERT_TRUE(spinUntil([&] { return !list->isVisible() || !panel.isVisible(); }));
         first.dialogOpen = panel.isVisible();
         first.listOpen = list->isVisible();
@@ -103,30 +138,92 @@ protected:
             ASSERT_TRUE(pressReturn());
         }
     }
+
+    // Down on a list with nothing highlighted highlights its first entry; Return then takes it.
+    static void highlightFirstAndReturn(QAbstractItemView& list) {
+        HighlightedReturnGate gate(list);
+        for (int tries = 0; tries < 20 && list.isVisible(); ++tries) {
+            if (!list.currentIndex().isValid()) {
+                const int downs = gate.downs;
+                ASSERT_TRUE(pressKey("Down"));
+                ASSERT_TRUE(spinUntil([&] { return gate.downs > downs; }));
+            }
+            const int heldBack = gate.heldBack;
+            ASSERT_TRUE(pressReturn());
+            ASSERT_TRUE(spinUntil([&] { return !list.isVisible() || gate.heldBack > heldBack; }));
+        }
+        ASSERT_FALSE(list.isVisible()) << "a Return with an entry highlighted";
+    }
+
+    // Opens the dialog from the library window, types, presses Return twice, and waits for the
+    // dialog to close.
+    void importTypedWithReturnTwice(const QString& typed, bool highlightFirst, FirstReturn& first, int& boxesClosed) {
+        interface().mainWindow().show();
+        interface().mainWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&interface().mainWindow()));
+        const MessageBoxCloser boxes;
+        auto driver = actOnModal<OpenPanel>([&](OpenPanel& panel) {
+            typeWithTheListOpenAndReturnTwice(panel, typed, highlightFirst, first);
+            if (panel.isVisible() && !spinUntil([&] { return !panel.isVisible(); })) panel.reject();
+        });
+        interface().viewMain().importItemWithSelect();
+        boxesClosed = boxes.closed();
+    }
 };
+
+class ImportDialogTest : public ImportDialogWindowTest, public ::testing::WithParamInterface<TypedCase> {};
 
 // As file dialogs do: the first Return takes the completion, the second opens what it names.
 TEST_P(ImportDialogTest, ReturnWithTheCompletionListOpenTakesTheCompletionAndTheNextImports) {
     const QString folder = newFolder();
     const QString typed = folder.left(folder.size() - GetParam().charactersLeftOut);
-    interface().mainWindow().show();
-    interface().mainWindow().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&interface().mainWindow()));
-
-    const MessageBoxCloser boxes;
     FirstReturn first;
-    auto driver = actOnModal<OpenPanel>([&](OpenPanel& panel) {
-        typeWithTheListOpenAndReturnTwice(panel, typed, first);
-        if (panel.isVisible() && !spinUntil([&] { return !panel.isVisible(); })) panel.reject();
-    });
-    interface().viewMain().importItemWithSelect();
+    int boxesClosed = 0;
+    importTypedWithReturnTwice(typed, false, first, boxesClosed);
 
     EXPECT_TRUE(first.dialogOpen) << "the first Return imported";
     EXPECT_FALSE(first.listOpen);
     EXPECT_EQ(first.text, folder) << "the completion taken";
-    EXPECT_EQ(boxes.closed(), 0) << "the file dialog did not find the name";
+    EXPECT_EQ(boxesClosed, 0) << "the file dialog did not find the name";
     EXPECT_EQ(selectedNames(), (QStringList{"a new.mp4", "b new.mp4", "c new.mp4"})) << "imported by the second Return";
 }
+
+struct FolderPathCase {
+    const char* name;
+    bool highlightFirst;
+};
+
+void PrintTo(const FolderPathCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderPathTest : public ImportDialogWindowTest, public ::testing::WithParamInterface<FolderPathCase> {};
+
+// A folder's path typed to its end opens the list on the folder's files, listed in the file
+// system's order. With none of them highlighted the first Return keeps the folder and the second
+// imports all of its files in name order; a file highlighted is taken, and only it is imported.
+TEST_P(FolderPathTest, ReturnKeepsTheTypedFolderUnlessAFileIsHighlightedAndTheNextImportsWhatItNames) {
+    for (const char* name : {"clip 10.mp4", "clip 9.mp4", "Clip 2.mp4", "beach.mp4"}) copyMovie(QStringLiteral("day/") + QLatin1String(name));
+    const QString typed = scratchPath(QStringLiteral("day/"));
+    FirstReturn first;
+    int boxesClosed = 0;
+    importTypedWithReturnTwice(typed, GetParam().highlightFirst, first, boxesClosed);
+
+    EXPECT_TRUE(first.dialogOpen) << "the first Return imported";
+    EXPECT_FALSE(first.listOpen);
+    EXPECT_EQ(boxesClosed, 0) << "the file dialog did not find the name";
+    if (GetParam().highlightFirst) {
+        const QFileInfo taken(first.text);
+        EXPECT_EQ(taken.absolutePath() + QLatin1Char('/'), typed) << "a file of the folder taken: " << first.text.toStdString();
+        EXPECT_EQ(selectedNames(), QStringList{taken.fileName()}) << "only the file taken imported by the second Return";
+    } else {
+        EXPECT_EQ(first.text, typed) << "the typed path kept";
+        EXPECT_EQ(selectedNames(), (QStringList{"beach.mp4", "Clip 2.mp4", "clip 9.mp4", "clip 10.mp4"}))
+            << "the whole folder imported by the second Return, in name order";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TrailingSlash, FolderPathTest,
+                         ::testing::Values(FolderPathCase{"NothingHighlighted", false}, FolderPathCase{"TheFirstFileHighlighted", true}),
+                         [](const ::testing::TestParamInfo<FolderPathCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Typed, ImportDialogTest,
                          ::testing::Values(TypedCase{"TheWholeFolderName", 0}, TypedCase{"TheStartOfItsName", 3}),
