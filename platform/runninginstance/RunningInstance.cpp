@@ -4,23 +4,26 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 
-namespace cinebrook {
+namespace platform {
 
 namespace {
 
 const QByteArray comeForwardRequest = "come forward\n";
 const QByteArray doneReply = "done\n";
-// A running Cinebrook answers from its event loop; a loaded machine may keep it a while.
+// A running copy answers from its event loop; a loaded machine may keep it a while.
 constexpr int connectMilliseconds = 3000;
 constexpr int replyMilliseconds = 10000;
 constexpr qint64 longestRequest = 64;
+// A claim holds its lock through one question that may run into every time-out, then listens.
+constexpr int claimLockMilliseconds = 2 * connectMilliseconds + replyMilliseconds + 2000;
 
 }  // namespace
 
-QString RunningInstance::socketPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(QStringLiteral("Cinebrook"));
+QString RunningInstance::socketPath(const QString& programName) {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(programName);
 }
 
 bool RunningInstance::askToComeForward(const QString& path) {
@@ -39,8 +42,7 @@ bool RunningInstance::listen(std::function<void()> onRequest, const QString& pat
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(path);
     if (!server_.listen(path)) {
-        platform::logMessage("Cannot listen for later starts on %s: %s", qUtf8Printable(path),
-                             qUtf8Printable(server_.errorString()));
+        logMessage("Cannot listen for later starts on %s: %s", qUtf8Printable(path), qUtf8Printable(server_.errorString()));
         return false;
     }
     connect(&server_, &QLocalServer::newConnection, this, [this] {
@@ -50,6 +52,17 @@ bool RunningInstance::listen(std::function<void()> onRequest, const QString& pat
         }
     });
     return true;
+}
+
+RunningInstance::Claim RunningInstance::claim(std::function<void()> onRequest, const QString& path) {
+    QLockFile lock(path + QStringLiteral(".lock"));
+    // Only a live process holds it, however long: one that ended left it to the next start.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(claimLockMilliseconds))
+        logMessage("Another start keeps %s locked: going on without it", qUtf8Printable(lock.fileName()));
+    if (askToComeForward(path)) return Claim::handedOver;
+    listen(std::move(onRequest), path);
+    return Claim::running;
 }
 
 void RunningInstance::answer(QLocalSocket* socket) {
@@ -66,4 +79,4 @@ void RunningInstance::answer(QLocalSocket* socket) {
     socket->disconnectFromServer();
 }
 
-}  // namespace cinebrook
+}  // namespace platform
