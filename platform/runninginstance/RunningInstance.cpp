@@ -42,7 +42,8 @@ bool RunningInstance::listen(std::function<void()> onRequest, const QString& pat
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(path);
     if (!server_.listen(path)) {
-        logMessage("Cannot listen for later starts on %s: %s", qUtf8Printable(path), qUtf8Printable(server_.errorString()));
+        logMessage("Cannot listen for later starts on %s: %s", qUtf8Printable(path),
+                   qUtf8Printable(server_.errorString()));
         return false;
     }
     connect(&server_, &QLocalServer::newConnection, this, [this] {

@@ -87,7 +87,8 @@ protected:
             return std::count_if(peers.begin(), peers.end(), [](const auto& peer) { return peer->isRunning(); });
         };
         if (!waitFor([&] { return runningCount() <= 1; }) || runningCount() != 1) {
-            for (const auto& peer : peers) ADD_FAILURE() << "still running: " << peer->isRunning() << "\n" << peer->logText();
+            for (const auto& peer : peers)
+                ADD_FAILURE() << "still running: " << peer->isRunning() << "\n" << peer->logText();
             return nullptr;
         }
         PeerProcess* running = nullptr;

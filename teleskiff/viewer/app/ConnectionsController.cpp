@@ -363,7 +363,9 @@ QString ConnectionsController::listenerFailureStatus(std::uint16_t port, int err
     case EACCES:
         return QString(portPermissionDeniedFormat).arg(port);
     default:
-        return QString(portNotOpenedFormat).arg(port).arg(QString::fromStdString(std::generic_category().message(error)));
+        return QString(portNotOpenedFormat)
+            .arg(port)
+            .arg(QString::fromStdString(std::generic_category().message(error)));
     }
 }
 

@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, ListenerFailureTest,
     ::testing::Values(FailureCase{"InUse", EADDRINUSE, "Port 5500 is in use by another program."},
                       FailureCase{"Refused", EACCES, "Permission denied for port 5500."},
-                      FailureCase{"NoSuchAddress", EADDRNOTAVAIL, "Port 5500 could not be opened: Cannot assign requested address."},
+                      FailureCase{"NoSuchAddress", EADDRNOTAVAIL,
+                                  "Port 5500 could not be opened: Cannot assign requested address."},
                       FailureCase{"TooManyFiles", EMFILE, "Port 5500 could not be opened: Too many open files."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 

@@ -93,7 +93,8 @@ class TeleskiffProgramTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!platform::testpeers::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-        for (const char* folder : {"home", "config/preferences", "cache", "state", "runtime"}) fs::create_directories(scratch_.path() / folder);
+        for (const char* folder : {"home", "config/preferences", "cache", "state", "runtime"})
+            fs::create_directories(scratch_.path() / folder);
         fs::permissions(runtimeFolder(), fs::perms::owner_all);
     }
 
@@ -456,7 +457,12 @@ TEST_F(TeleskiffStaysOpenTest, ASecondStartBringsTheClosedHostListForwardAndEnds
 
     EXPECT_EQ(exitStatusOf(*second, std::chrono::seconds(20)), 0) << second->logText();
     ASSERT_TRUE(program_->isRunning()) << programLog();
-    const std::vector<std::string> hostLists = windowsNamed("Teleskiff", program_->pid());
+    // The answer may reach the new start before the X server has shown the window.
+    std::vector<std::string> hostLists;
+    ASSERT_TRUE(waitFor([&] {
+        hostLists = windowsNamed("Teleskiff", program_->pid());
+        return !hostLists.empty();
+    })) << programLog();
     ASSERT_EQ(hostLists.size(), 1U) << programLog();
     EXPECT_TRUE(waitFor([&] { return focusedWindow() == hostLists.front(); })) << focusedWindow();
     EXPECT_EQ(windowsNamed("Teleskiff").size(), 1U);

@@ -89,7 +89,8 @@ protected:
             if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
         }
         if (!platform::SecretServiceSession::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
-        for (const char* folder : {"home", "config/preferences", "cache", "state", "runtime"}) fs::create_directories(scratch.path() / folder);
+        for (const char* folder : {"home", "config/preferences", "cache", "state", "runtime"})
+            fs::create_directories(scratch.path() / folder);
         fs::permissions(scratch.path() / "runtime", fs::perms::owner_all);
         if (GetParam().gateway) {
             fs::create_directories(scratch.path() / "gateway");
