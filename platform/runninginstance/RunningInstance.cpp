@@ -17,8 +17,12 @@ const QByteArray doneReply = "done\n";
 constexpr int connectMilliseconds = 3000;
 constexpr int replyMilliseconds = 10000;
 constexpr qint64 longestRequest = 64;
-// A claim holds its lock through one question that may run into every time-out, then listens.
-constexpr int claimLockMilliseconds = 2 * connectMilliseconds + replyMilliseconds + 2000;
+// The longest a claim holds its lock: one question that runs into every time-out, then the
+// listening.
+constexpr int claimHoldMilliseconds = 2 * connectMilliseconds + replyMilliseconds + 2000;
+// Long enough for a claim under way to end, and for a lock that does not say whose it is to
+// outlive any claim, with room for the lock's ever longer pauses between tries.
+constexpr int claimWaitMilliseconds = claimHoldMilliseconds + 10000;
 
 }  // namespace
 
@@ -57,9 +61,11 @@ bool RunningInstance::listen(std::function<void()> onRequest, const QString& pat
 
 RunningInstance::Claim RunningInstance::claim(std::function<void()> onRequest, const QString& path) {
     QLockFile lock(path + QStringLiteral(".lock"));
-    // Only a live process holds it, however long: one that ended left it to the next start.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(claimLockMilliseconds))
+    // A lock whose process has ended is taken over at once. One that names no process (its start
+    // was killed while writing it) is taken over once older than any claim lasts; the lock of a
+    // live process never is, as that process keeps the file locked.
+    lock.setStaleLockTime(claimHoldMilliseconds);
+    if (!lock.tryLock(claimWaitMilliseconds))
         logMessage("Another start keeps %s locked: going on without it", qUtf8Printable(lock.fileName()));
     if (askToComeForward(path)) return Claim::handedOver;
     listen(std::move(onRequest), path);

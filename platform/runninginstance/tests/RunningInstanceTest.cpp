@@ -1,6 +1,6 @@
 // Starts of a program that runs once per user, each a process of its own (the peer): one after
 // another, many at once, and after a copy that left its socket behind, one that hangs, and a
-// start killed while it held the lock.
+// start killed while it held the lock (after or before it wrote whose the lock is).
 
 #include "PeerProcess.h"
 #include "RunningInstance.h"
@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,7 +133,7 @@ TEST_F(RunningInstanceTest, OfCopiesStartedAtOnceOneRunsAndEveryOtherHandsOverTo
     EXPECT_TRUE(says(*running, "came forward", copies - 1)) << running->logText();
 }
 
-enum class Left { socketOfEndedCopy, hungCopy, lockOfKilledStart };
+enum class Left { socketOfEndedCopy, hungCopy, lockOfKilledStart, emptyLockOfKilledStart };
 
 struct LeftCase {
     const char* name;
@@ -173,10 +174,13 @@ protected:
 
 // Two starts at once: while one waits on what was left, the other waits for it, not beside it.
 TEST_P(RunningInstanceLeftTest, OfTheStartsThatFollowOneRunsAndLaterStartsReachIt) {
-    ASSERT_NO_FATAL_FAILURE(leaveSocket(GetParam().left != Left::socketOfEndedCopy));
+    const bool hung = GetParam().left == Left::hungCopy || GetParam().left == Left::lockOfKilledStart;
+    ASSERT_NO_FATAL_FAILURE(leaveSocket(hung));
     if (GetParam().left == Left::lockOfKilledStart) {
         ASSERT_NO_FATAL_FAILURE(killAStartHoldingTheLock());
     }
+    // Killed after making the lock file and before writing whose it is.
+    if (GetParam().left == Left::emptyLockOfKilledStart) std::ofstream(socketFile().string() + ".lock");
 
     const auto peers = startAtOnce(2);
 
@@ -191,7 +195,8 @@ TEST_P(RunningInstanceLeftTest, OfTheStartsThatFollowOneRunsAndLaterStartsReachI
 INSTANTIATE_TEST_SUITE_P(Left, RunningInstanceLeftTest,
                          ::testing::Values(LeftCase{"SocketOfAnEndedCopy", Left::socketOfEndedCopy},
                                            LeftCase{"HungCopy", Left::hungCopy},
-                                           LeftCase{"LockOfAKilledStart", Left::lockOfKilledStart}),
+                                           LeftCase{"LockOfAKilledStart", Left::lockOfKilledStart},
+                                           LeftCase{"EmptyLockOfAKilledStart", Left::emptyLockOfKilledStart}),
                          [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
