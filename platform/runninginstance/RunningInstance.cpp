@@ -3,9 +3,18 @@
 #include "Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace platform {
 
@@ -17,12 +26,30 @@ const QByteArray doneReply = "done\n";
 constexpr int connectMilliseconds = 3000;
 constexpr int replyMilliseconds = 10000;
 constexpr qint64 longestRequest = 64;
-// The longest a claim holds its lock: one question that runs into every time-out, then the
-// listening.
-constexpr int claimHoldMilliseconds = 2 * connectMilliseconds + replyMilliseconds + 2000;
-// Long enough for a claim under way to end, and for a lock that does not say whose it is to
-// outlive any claim, with room for the lock's ever longer pauses between tries.
-constexpr int claimWaitMilliseconds = claimHoldMilliseconds + 10000;
+// A claim holds its lock through one question that may run into every time-out, then listens.
+constexpr std::chrono::milliseconds claimWait{2 * connectMilliseconds + replyMilliseconds + 2000};
+constexpr std::chrono::milliseconds lockRetryPause{20};
+
+// An exclusive lock on the file (made when missing), waited for until the deadline: its
+// descriptor, which unlocks as it closes, or -1. The system drops the lock with the process that
+// holds it, so only a live start can keep another waiting.
+int lockFile(const QString& path, std::chrono::steady_clock::time_point deadline) {
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        logMessage("Cannot open %s: %s", name.constData(), std::strerror(errno));
+        return -1;
+    }
+    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR && (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)) {
+            logMessage("Another start keeps %s locked: going on without it", name.constData());
+            ::close(descriptor);
+            return -1;
+        }
+        std::this_thread::sleep_for(lockRetryPause);
+    }
+    return descriptor;
+}
 
 }  // namespace
 
@@ -60,16 +87,14 @@ bool RunningInstance::listen(std::function<void()> onRequest, const QString& pat
 }
 
 RunningInstance::Claim RunningInstance::claim(std::function<void()> onRequest, const QString& path) {
-    QLockFile lock(path + QStringLiteral(".lock"));
-    // A lock whose process has ended is taken over at once. One that names no process (its start
-    // was killed while writing it) is taken over once older than any claim lasts; the lock of a
-    // live process never is, as that process keeps the file locked.
-    lock.setStaleLockTime(claimHoldMilliseconds);
-    if (!lock.tryLock(claimWaitMilliseconds))
-        logMessage("Another start keeps %s locked: going on without it", qUtf8Printable(lock.fileName()));
-    if (askToComeForward(path)) return Claim::handedOver;
-    listen(std::move(onRequest), path);
-    return Claim::running;
+    const int lock = lockFile(path + QStringLiteral(".lock"), std::chrono::steady_clock::now() + claimWait);
+    Claim claim = Claim::handedOver;
+    if (!askToComeForward(path)) {
+        listen(std::move(onRequest), path);
+        claim = Claim::running;
+    }
+    if (lock >= 0) ::close(lock);
+    return claim;
 }
 
 void RunningInstance::answer(QLocalSocket* socket) {

@@ -33,9 +33,9 @@ public:
 
     // askToComeForward, then listen when no copy answered, as one step among the starts of one
     // user: of copies started at the same moment, one listens and the others hand over to it. A
-    // lock file beside the socket makes it one step. A lock left by a start that was killed is
-    // taken over; one held for longer than a start can need (a start that hangs) is waited for
-    // no longer, so the worst a new start waits is bounded.
+    // lock on a file beside the socket makes it one step; the system drops it with a start that
+    // was killed, and one held for longer than a start can need (a start that hangs) is waited
+    // for no longer, so the worst a new start waits is bounded.
     Claim claim(std::function<void()> onRequest, const QString& path);
 
 private:

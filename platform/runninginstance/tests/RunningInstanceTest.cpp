@@ -1,6 +1,6 @@
 // Starts of a program that runs once per user, each a process of its own (the peer): one after
 // another, many at once, and after a copy that left its socket behind, one that hangs, and a
-// start killed while it held the lock (after or before it wrote whose the lock is).
+// start killed while it held the lock.
 
 #include "PeerProcess.h"
 #include "RunningInstance.h"
@@ -10,15 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,7 +135,7 @@ TEST_F(RunningInstanceTest, OfCopiesStartedAtOnceOneRunsAndEveryOtherHandsOverTo
     EXPECT_TRUE(says(*running, "came forward", copies - 1)) << running->logText();
 }
 
-enum class Left { socketOfEndedCopy, hungCopy, lockOfKilledStart, emptyLockOfKilledStart };
+enum class Left { socketOfEndedCopy, hungCopy, lockOfKilledStart };
 
 struct LeftCase {
     const char* name;
@@ -161,12 +163,16 @@ protected:
 
     // A start that waits on the hung copy while it holds the lock, killed there.
     void killAStartHoldingTheLock() {
-        const fs::path lock = socketFile().string() + ".lock";
         const auto start = this->start();
-        ASSERT_TRUE(waitFor([&] { return fs::exists(lock); })) << start->logText();
+        ASSERT_TRUE(waitFor([&] { return lockHeld(); })) << start->logText();
         ASSERT_EQ(::kill(start->pid(), SIGKILL), 0);
         ASSERT_TRUE(waitFor([&] { return !start->isRunning(); }));
-        ASSERT_TRUE(fs::exists(lock));
+    }
+
+    // Another process holds the lock beside the socket: this one cannot take it.
+    bool lockHeld() const {
+        const testpeers::UniqueFd lock(::open((socketFile().string() + ".lock").c_str(), O_RDWR | O_CLOEXEC));
+        return lock.valid() && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     }
 
     testpeers::UniqueFd left_;
@@ -174,13 +180,10 @@ protected:
 
 // Two starts at once: while one waits on what was left, the other waits for it, not beside it.
 TEST_P(RunningInstanceLeftTest, OfTheStartsThatFollowOneRunsAndLaterStartsReachIt) {
-    const bool hung = GetParam().left == Left::hungCopy || GetParam().left == Left::lockOfKilledStart;
-    ASSERT_NO_FATAL_FAILURE(leaveSocket(hung));
+    ASSERT_NO_FATAL_FAILURE(leaveSocket(GetParam().left != Left::socketOfEndedCopy));
     if (GetParam().left == Left::lockOfKilledStart) {
         ASSERT_NO_FATAL_FAILURE(killAStartHoldingTheLock());
     }
-    // Killed after making the lock file and before writing whose it is.
-    if (GetParam().left == Left::emptyLockOfKilledStart) std::ofstream(socketFile().string() + ".lock");
 
     const auto peers = startAtOnce(2);
 
@@ -195,8 +198,7 @@ TEST_P(RunningInstanceLeftTest, OfTheStartsThatFollowOneRunsAndLaterStartsReachI
 INSTANTIATE_TEST_SUITE_P(Left, RunningInstanceLeftTest,
                          ::testing::Values(LeftCase{"SocketOfAnEndedCopy", Left::socketOfEndedCopy},
                                            LeftCase{"HungCopy", Left::hungCopy},
-                                           LeftCase{"LockOfAKilledStart", Left::lockOfKilledStart},
-                                           LeftCase{"EmptyLockOfAKilledStart", Left::emptyLockOfKilledStart}),
+                                           LeftCase{"LockOfAKilledStart", Left::lockOfKilledStart}),
                          [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
