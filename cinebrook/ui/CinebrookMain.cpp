@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::setLogIdentity("cinebrook");
 
-    if (cinebrook::RunningInstance::askToComeForward()) return 0;
+    const QString instanceSocket = platform::RunningInstance::socketPath(QStringLiteral("Cinebrook"));
+    if (platform::RunningInstance::askToComeForward(instanceSocket)) return 0;
     cinebrook::DialogAlertPresenter alerts;
     const QString storeFolder = cinebrook::userDefaultsExtension_::getAppSupportFolderPath();
     const cinebrook::StoreFolderLock storeLock(storeFolder);
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
     platform::heap::reserveHugePageHeap(kLibraryHeapSpan);
     cinebrook::MainInterface interface(alerts);
     const cinebrook::PlayerWiring player(interface, alerts);
-    cinebrook::RunningInstance runningInstance;
-    runningInstance.listen([&interface] { bringForward(interface.mainWindow()); });
+    // Under the store lock no other Cinebrook of this user listens: a socket there is left from one
+    // that ended.
+    platform::RunningInstance runningInstance;
+    runningInstance.listen([&interface] { bringForward(interface.mainWindow()); }, instanceSocket);
     const cinebrook::QuitSignalHandler quitSignals([&interface] { return interface.terminate(); });
     interface.mainWindow().show();
     const int status = QApplication::exec();

@@ -137,7 +137,9 @@ int listenOnTCPPort(std::uint16_t port) {
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
         ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, listenBacklog) != 0) {
+        const int failure = errno;
         ::close(fd);
+        errno = failure;
         return -1;
     }
     return fd;

@@ -45,7 +45,8 @@ std::int32_t writeAvailableToClient(client* record, const void* data, std::int32
 int waitForClientData(client* record, long seconds, long microseconds);
 
 // An IPv4 TCP socket listening on every interface at `port`, with address reuse on and a
-// backlog of 5: its descriptor, or -1 with nothing left open when any step fails.
+// backlog of 5: its descriptor, or -1 with errno telling why and nothing left open when any
+// step fails.
 int listenOnTCPPort(std::uint16_t port);
 
 }  // namespace teleskiff

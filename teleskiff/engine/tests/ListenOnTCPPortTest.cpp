@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,15 +77,18 @@ TEST_F(ListenOnTCPPortTest, ListensOnEveryInterfaceWithAddressReuse) {
 }
 
 // Address reuse lets a port be taken again while old connections linger, never while another
-// socket listens on it.
+// socket listens on it, and errno then says so.
 TEST_F(ListenOnTCPPortTest, PortInUseGivesMinusOneAndLeavesNothingOpen) {
     runInNamespace(*network_, [] {
         const OwnedSocket first(listenOnTCPPort(port));
         ASSERT_TRUE(first.valid());
         const std::size_t before = openDescriptors();
 
-        EXPECT_EQ(listenOnTCPPort(port), -1);
+        const int second = listenOnTCPPort(port);
+        const int error = errno;
 
+        EXPECT_EQ(second, -1);
+        EXPECT_EQ(error, EADDRINUSE);
         EXPECT_EQ(openDescriptors(), before);
     });
 }

@@ -40,6 +40,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace teleskiff {
 
@@ -74,6 +75,12 @@ std::string describe(const Value& value) {
 // Accepting again after these is still waiting for a connection.
 bool acceptMayBeRetried(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED;
+}
+
+// False with errno set when it cannot be.
+bool setNonBlocking(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 }  // namespace
@@ -337,9 +344,8 @@ void ConnectionsController::setupReverseConnection() {
 void ConnectionsController::openListener() {
     const std::uint16_t port = reversePortFor(preferences_.integerForKey(PreferenceKeys::reversePortNumber));
     OwnedSocket listener(openListener_(port));
-    const int flags = listener.valid() ? ::fcntl(listener.get(), F_GETFL) : -1;
-    if (flags < 0 || ::fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
-        showStatus(couldNotOpenPortText);
+    if (!listener.valid() || !setNonBlocking(listener.get())) {
+        showStatus(listenerFailureStatus(port, errno));
         return;
     }
     serverSocket_ = std::move(listener);
@@ -348,6 +354,19 @@ void ConnectionsController::openListener() {
     connect(socketHandle_.get(), &QSocketNotifier::activated, this, &ConnectionsController::connectionAcceptedInBackground);
     // Switched off and on while the panel waits: the next accept follows its answer.
     socketHandle_->setEnabled(!incomingConnectionHandle_.valid());
+}
+
+QString ConnectionsController::listenerFailureStatus(std::uint16_t port, int error) {
+    switch (error) {
+    case EADDRINUSE:
+        return QString(portInUseFormat).arg(port);
+    case EACCES:
+        return QString(portPermissionDeniedFormat).arg(port);
+    default:
+        return QString(portNotOpenedFormat)
+            .arg(port)
+            .arg(QString::fromStdString(std::generic_category().message(error)));
+    }
 }
 
 void ConnectionsController::closeListener() {

@@ -69,10 +69,14 @@ public:
     static constexpr std::chrono::milliseconds quitPatience{2000};
 
     // The reverse-connection status line.
-    static constexpr const char* notUsingReverseConnectionsText = "not using reverse connections.";
-    static constexpr const char* couldNotOpenPortText = "could not open port.";
-    static constexpr const char* tryingPortMappingText = "trying to start portmapping...";
-    static constexpr const char* portMappingNotUsedText = "portmapping not used.";
+    static constexpr const char* notUsingReverseConnectionsText = "Not using reverse connections.";
+    // The listener's port could not be opened (%1 the port): another program listens on it, the
+    // system refuses it to the user, or, with the system's reason (%2), anything else.
+    static constexpr const char* portInUseFormat = "Port %1 is in use by another program.";
+    static constexpr const char* portPermissionDeniedFormat = "Permission denied for port %1.";
+    static constexpr const char* portNotOpenedFormat = "Port %1 could not be opened: %2.";
+    static constexpr const char* tryingPortMappingText = "Trying to start portmapping...";
+    static constexpr const char* portMappingNotUsedText = "Portmapping not used.";
     static constexpr const char* checkingPortStatusText = "Checking port status...";
     static constexpr const char* publicMappingFormat = "vnc://%1:%2";
     static constexpr const char* noPublicMappingText = "No public mapping.";
@@ -84,8 +88,9 @@ public:
     static constexpr std::uint16_t defaultReversePort = 5500;
     static constexpr std::uint16_t lowestReversePort = 1024;
 
-    // Opens the reverse-connection listener on a port: its descriptor, or -1 with nothing left
-    // open. The program's listens on every interface (listenOnTCPPort); tests listen on loopback.
+    // Opens the reverse-connection listener on a port: its descriptor, or -1 with errno telling
+    // why and nothing left open. The program's listens on every interface (listenOnTCPPort);
+    // tests listen on loopback.
     using ListenerOpener = std::function<int(std::uint16_t port)>;
 
     // `discovery` is the mDNS daemon discovery browses and `portMapper` the process's mapper
@@ -163,6 +168,8 @@ private:
     void observePortMapper();
     // "No public mapping." with the reason after it, when there is one.
     static QString noPublicMappingStatus(platform::portmap::MappingFailure failure);
+    // Why the listener could not open `port`, from the system's error number.
+    static QString listenerFailureStatus(std::uint16_t port, int error);
     void showStatus(const QString& text);
     void openListener();
     void closeListener();

@@ -7,11 +7,12 @@ class QApplication;
 
 namespace teleskiff {
 
-// The preparations the program makes before its application object and windows exist, in the
-// order it calls them: ignoreBrokenPipe, seedRandomGenerator, keepFreedMemory, removeCacheFolder,
-// and displayReachable before the application object, which makeApplication makes; then the
-// preference defaults are registered and the event loop starts. (The crash handler,
-// QBXCrashReporter::installCrashHandler, goes in before all of them.)
+// The preparations the program makes before its windows exist, in the order it calls them:
+// ignoreBrokenPipe, seedRandomGenerator, keepFreedMemory and displayReachable before the
+// application object, which makeApplication makes; removeCacheFolder once no other copy of the
+// program runs (the cache is the running copy's); then the preference defaults are registered
+// and the event loop starts. (The crash handler, QBXCrashReporter::installCrashHandler, goes in
+// before all of them.)
 class ProcessStart {
 public:
     // What the program says on standard error when it ends for want of a display.

@@ -1,6 +1,7 @@
 // Teleskiff's process start: the crash handler, the preparations that must come before any
-// thread or window, the preference defaults with the cleaned host list, then the host list
-// window and the event loop. Quitting ends every connection before the process goes.
+// thread or window, the hand-over to a copy already running, the preference defaults with the
+// cleaned host list, then the host list window and the event loop. Quitting ends every
+// connection before the process goes.
 
 #include "AvahiBackend.h"
 #include "Beeper.h"
@@ -11,12 +12,16 @@
 #include "OpenGLWarmUp.h"
 #include "ProcessStart.h"
 #include "ProgramIcon.h"
+#include "ProgramName.h"
 #include "QBXCrashReporter.h"
 #include "QBXDialogAlertPresenter.h"
+#include "RunningInstance.h"
 #include "UserDefaultsLoader.h"
 #include "ViewerEngineApplication.h"
+#include "WindowMenu.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,7 +34,6 @@ int main(int argc, char** argv) {
     ProcessStart::ignoreBrokenPipe();
     ProcessStart::seedRandomGenerator();
     ProcessStart::keepFreedMemory();
-    ProcessStart::removeCacheFolder();
     if (!ProcessStart::displayReachable()) {
         std::fprintf(stderr, "%s\n", ProcessStart::cannotConnectToDisplayText);
         return EXIT_FAILURE;
@@ -37,6 +41,16 @@ int main(int argc, char** argv) {
 
     const std::unique_ptr<QApplication> application = ProcessStart::makeApplication(argc, argv);
     QApplication::setApplicationName("Teleskiff");
+    // One copy per user: two would each write their own host list over the other's. A later start
+    // shows the running copy's host list, as Window > Teleskiff does, and ends before it touches
+    // that copy's cache or preferences or opens a port.
+    QPointer<QWidget> hostList;
+    platform::RunningInstance runningInstance;
+    if (runningInstance.claim([&hostList] { WindowMenu::bringForward(hostList); },
+                              platform::RunningInstance::socketPath(programName)) ==
+        platform::RunningInstance::Claim::handedOver)
+        return EXIT_SUCCESS;
+    ProcessStart::removeCacheFolder();
     QApplication::setWindowIcon(platform::ProgramIcon::load());
     if (!UserDefaultsLoader::initialize()) std::fputs("Teleskiff: the preference defaults cannot be read\n", stderr);
     platform::Defaults& preferences = UserDefaultsLoader::preferences();
@@ -46,6 +60,7 @@ int main(int argc, char** argv) {
     OpenGLWarmUp warmUp;
 
     MainInterface interface(preferences);
+    hostList = &interface.serverListWindow();
     ViewerEngineApplication engineApplication;
     QBXDialogAlertPresenter alerts;
     platform::bonjour::AvahiBackend discovery;

@@ -16,9 +16,11 @@ QString plainMenuText(const QString& title) {
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+}  // namespace
+
 // The menu's own window keeps the keyboard until the menu has closed: the chosen window asks
 // for it once the event loop is free again.
-void bringForward(const QPointer<QWidget>& target) {
+void WindowMenu::bringForward(const QPointer<QWidget>& target) {
     if (!target) return;
     if (target->isMinimized()) {
         target->showNormal();
@@ -31,8 +33,6 @@ void bringForward(const QPointer<QWidget>& target) {
         if (target && !target->isActiveWindow()) target->activateWindow();
     });
 }
-
-}  // namespace
 
 WindowMenu::WindowMenu(QMenu* menu) : QObject(menu), menu_(menu) {
     connect(menu, &QMenu::aboutToShow, this, &WindowMenu::update);

@@ -24,6 +24,10 @@ public:
 
     explicit WindowMenu(QMenu* menu);
 
+    // What choosing a window's item does: shows it (restored when minimised), brings it to the
+    // front and gives it the keyboard, once any menu has closed. Nothing for a window gone.
+    static void bringForward(const QPointer<QWidget>& window);
+
     // Where the menu finds the open connection windows; none until it is set.
     void setWindowList(WindowList windows);
 

@@ -1,8 +1,8 @@
 // The reverse-connection listener and its status line, offscreen: the port "reverseportnumber"
-// asks for, the line for each setting of the two switches with and without a free port, port
-// mapping switched on before reverse connections, and the port mapper's notifications on the
-// line (its gateway is this host's loopback, where nothing answers). The lines are checked as
-// the user reads them.
+// asks for, the line for each setting of the two switches with and without a free port, why a
+// port could not be opened, port mapping switched on before reverse connections, and the port
+// mapper's notifications on the line (its gateway is this host's loopback, where nothing
+// answers). The lines are checked as the user reads them.
 
 #include "LoopbackListener.h"
 #include "LoopbackPorts.h"
@@ -11,9 +11,11 @@
 #include "ReverseConnectionFixture.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -67,6 +69,49 @@ INSTANTIATE_TEST_SUITE_P(Ports, ReversePortTest,
                                            PortCase{"CutTo16Bits", 65536 + 4464, 4464}),
                          [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
 
+// ---- why the port could not be opened --------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    int error;  // as the system gave it to the listener's opener
+    const char* line;
+};
+
+void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.name; }
+
+class ListenerFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ListenerFailureTest, LineNamesWhyThePortCouldNotBeOpened) {
+    platform::Defaults& preferences = connectionTestPreferences();
+    MainInterface interface{preferences};
+    RecordingEngineApplication application;
+    CountingBeeper beeper;
+    testing::ScriptedAlertPresenter alerts;
+    PortMapper mapper{loopbackPortMapping()};
+    platform::bonjour::ScriptedDiscoveryBackend discovery;
+    preferences.setValue(PreferenceKeys::allowReverseConnection, true);
+    ConnectionsController controller(interface, preferences, application, beeper, alerts, discovery, mapper,
+                                     [error = GetParam().error](std::uint16_t) {
+                                         errno = error;
+                                         return -1;
+                                     });
+
+    controller.setupReverseConnection();
+
+    EXPECT_EQ(interface.portmapperTextfield()->text().toStdString(), GetParam().line);
+    EXPECT_EQ(controller.listenerPort(), std::nullopt);
+    preferences.removeValue(PreferenceKeys::allowReverseConnection);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ListenerFailureTest,
+    ::testing::Values(FailureCase{"InUse", EADDRINUSE, "Port 5500 is in use by another program."},
+                      FailureCase{"Refused", EACCES, "Permission denied for port 5500."},
+                      FailureCase{"NoSuchAddress", EADDRNOTAVAIL,
+                                  "Port 5500 could not be opened: Cannot assign requested address."},
+                      FailureCase{"TooManyFiles", EMFILE, "Port 5500 could not be opened: Too many open files."}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
 // ---- the status line --------------------------------------------------------------------------
 
 struct StatusCase {
@@ -74,7 +119,7 @@ struct StatusCase {
     bool reverse;
     bool mapping;
     bool portTaken;  // another listener holds the port
-    const char* line;
+    const char* line;  // "%1" stands for the port
     bool listening;
 };
 
@@ -87,27 +132,31 @@ class ReverseStatusLineTest : public ReverseConnectionFixture, public ::testing:
 TEST_P(ReverseStatusLineTest, LineTellsWhatTheSwitchesAndThePortAllow) {
     setPreference(PreferenceKeys::allowReverseConnection, false);
     std::optional<platform::testpeers::LoopbackListener> other;
+    std::uint16_t port = reversePort;
     if (GetParam().portTaken) {
         other.emplace();
-        setPreference(PreferenceKeys::reversePortNumber, static_cast<int>(other->port()));
+        port = other->port();
+        setPreference(PreferenceKeys::reversePortNumber, static_cast<int>(port));
     }
     setPreference(PreferenceKeys::allowReversePortMapping, GetParam().mapping);
     setPreference(PreferenceKeys::allowReverseConnection, GetParam().reverse);
 
-    EXPECT_EQ(statusLine(), GetParam().line);
+    std::string line = GetParam().line;
+    if (const auto mark = line.find("%1"); mark != std::string::npos) line.replace(mark, 2, std::to_string(port));
+    EXPECT_EQ(statusLine(), line);
     EXPECT_EQ(controller->listenerPort().has_value(), GetParam().listening);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, ReverseStatusLineTest,
     ::testing::Values(
-        StatusCase{"BothOff", false, false, false, "not using reverse connections.", false},
-        StatusCase{"OnlyMapping", false, true, false, "not using reverse connections.", false},
-        StatusCase{"OnlyReverse", true, false, false, "portmapping not used.", true},
-        StatusCase{"Both", true, true, false, "trying to start portmapping...", true},
-        StatusCase{"ReversePortTaken", true, false, true, "could not open port.", false},
-        StatusCase{"BothPortTaken", true, true, true, "could not open port.", false},
-        StatusCase{"OffPortTaken", false, true, true, "not using reverse connections.", false}),
+        StatusCase{"BothOff", false, false, false, "Not using reverse connections.", false},
+        StatusCase{"OnlyMapping", false, true, false, "Not using reverse connections.", false},
+        StatusCase{"OnlyReverse", true, false, false, "Portmapping not used.", true},
+        StatusCase{"Both", true, true, false, "Trying to start portmapping...", true},
+        StatusCase{"ReversePortTaken", true, false, true, "Port %1 is in use by another program.", false},
+        StatusCase{"BothPortTaken", true, true, true, "Port %1 is in use by another program.", false},
+        StatusCase{"OffPortTaken", false, true, true, "Not using reverse connections.", false}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 class ReverseConnectionStatusTest : public ReverseConnectionFixture {};
@@ -117,13 +166,13 @@ TEST_F(ReverseConnectionStatusTest, MappingSwitchedOnWhileReverseIsOffWaitsForTh
 
     setPreference(PreferenceKeys::allowReversePortMapping, true);
 
-    EXPECT_EQ(statusLine(), "not using reverse connections.");
+    EXPECT_EQ(statusLine(), "Not using reverse connections.");
     EXPECT_TRUE(mapper.portMappings().empty());
 
     setPreference(PreferenceKeys::allowReverseConnection, true);
 
     EXPECT_EQ(controller->listenerPort(), reversePort);
-    EXPECT_EQ(statusLine(), "trying to start portmapping...");
+    EXPECT_EQ(statusLine(), "Trying to start portmapping...");
     const std::vector<platform::portmap::PortMapping> mappings = mapper.portMappings();
     ASSERT_EQ(mappings.size(), 1U);
     EXPECT_EQ(mappings[0].localPort, reversePort);
@@ -139,12 +188,12 @@ TEST_F(ReverseConnectionStatusTest, MappingSwitchedOffStopsTheMapperAndForgetsTh
 
     setPreference(PreferenceKeys::allowReversePortMapping, false);
 
-    EXPECT_EQ(statusLine(), "portmapping not used.");
+    EXPECT_EQ(statusLine(), "Portmapping not used.");
     EXPECT_TRUE(mapper.portMappings().empty());
     // A round still on its way tells the line nothing more.
     EXPECT_TRUE(mapper.waitUntilIdle(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
     QCoreApplication::processEvents();
-    EXPECT_EQ(statusLine(), "portmapping not used.");
+    EXPECT_EQ(statusLine(), "Portmapping not used.");
 }
 
 TEST_F(ReverseConnectionStatusTest, MapperBeginningWorkShowsThatThePortIsChecked) {

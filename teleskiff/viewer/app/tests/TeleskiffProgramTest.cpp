@@ -1,8 +1,9 @@
 // The program as a user starts it, on the test's own Xvfb with HOME and the XDG folders in a
 // scratch folder: what start-up does to the cache and the stored host list, the road from the
 // host list to a working connection window, staying open when the last connection window closes
-// and quitting, a crash that the next start offers to mail, a display that hangs up on it, and
-// servers that avahi-daemon in a network namespace announces.
+// and quitting, a crash that the next start offers to mail, a display that hangs up on it, one
+// copy per user however it is started again, and servers that avahi-daemon in a network
+// namespace announces.
 
 #include "AvahiDaemon.h"
 #include "AvahiPublication.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -91,7 +93,9 @@ class TeleskiffProgramTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!platform::testpeers::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-        for (const char* folder : {"home", "config/preferences", "cache", "state"}) fs::create_directories(scratch_.path() / folder);
+        for (const char* folder : {"home", "config/preferences", "cache", "state", "runtime"})
+            fs::create_directories(scratch_.path() / folder);
+        fs::permissions(runtimeFolder(), fs::perms::owner_all);
     }
 
     void TearDown() override {
@@ -101,6 +105,9 @@ protected:
     fs::path preferencesFile() const { return scratch_.path() / "config/preferences/Teleskiff.plist"; }
     fs::path cacheFolder() const { return scratch_.path() / "cache"; }
     fs::path crashReports() const { return scratch_.path() / "state/Teleskiff/CrashReporter"; }
+    // The user's runtime folder, where a start finds the copy already running: each test has its
+    // own, as each has its own user.
+    fs::path runtimeFolder() const { return scratch_.path() / "runtime"; }
 
     // `preferences`: more keys of the domain, as XML.
     void storeHosts(const std::vector<Host>& hosts, const std::string& preferences = {}) {
@@ -117,14 +124,18 @@ protected:
     }
 
     // `before` goes in front of the program's path (a wrapper such as env).
-    void startProgram(std::vector<std::string> before = {}) {
+    void startProgram(std::vector<std::string> before = {}) { program_ = startCopy(std::move(before)); }
+
+    // A start of the program by the same user, whatever else of it runs.
+    std::unique_ptr<platform::testpeers::PeerProcess> startCopy(std::vector<std::string> before = {}) {
         const fs::path& folder = scratch_.path();
         before.push_back(teleskiffProgram);
-        program_ = std::make_unique<platform::testpeers::PeerProcess>(platform::testpeers::PeerProcess::Options{
+        return std::make_unique<platform::testpeers::PeerProcess>(platform::testpeers::PeerProcess::Options{
             .arguments = before,
             .extraEnvironment = {"HOME=" + (folder / "home").string(), "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                  "XDG_CACHE_HOME=" + (folder / "cache").string(),
-                                 "XDG_STATE_HOME=" + (folder / "state").string()},
+                                 "XDG_STATE_HOME=" + (folder / "state").string(),
+                                 "XDG_RUNTIME_DIR=" + runtimeFolder().string()},
             .logFile = folder / ("teleskiff-" + std::to_string(++starts_) + ".log"),
         });
     }
@@ -132,12 +143,14 @@ protected:
     // The ids of the program's visible windows with exactly this title. xdotool gives up the whole
     // search when a window it looks at goes meanwhile (an X error in its output instead of ids),
     // which windows coming and going on a loaded machine make happen: such a search is made again.
-    std::vector<std::string> windowsNamed(const std::string& title) {
+    // `owner`: only the windows of that process.
+    std::vector<std::string> windowsNamed(const std::string& title, std::optional<pid_t> owner = std::nullopt) {
         constexpr int searches = 50;
         std::vector<std::string> ids;
-        for (int search = 0; search < searches; ++search) {
-            const platform::testpeers::CommandResult found =
-                runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        std::vector<std::string> search{"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"};
+        if (owner) search.insert(search.begin() + 2, {"--all", "--pid", std::to_string(*owner)});
+        for (int attempt = 0; attempt < searches; ++attempt) {
+            const platform::testpeers::CommandResult found = runCommand(search);
             ids.clear();
             bool onlyIds = true;
             std::istringstream lines(found.output);
@@ -172,6 +185,12 @@ protected:
     // Without a window manager the X server gives the focus as it is asked.
     void focus(const std::string& window) { runCommand({"xdotool", "windowfocus", "--sync", window}); }
 
+    // The window with the keyboard focus; what a window manager would show as active.
+    static std::string focusedWindow() {
+        const std::string focused = runCommand({"xdotool", "getwindowfocus"}).output;
+        return focused.substr(0, focused.find('\n'));
+    }
+
     // A point of the host list window, from its top-left corner.
     void doubleClickInHostList(int x, int y) {
         const std::string window = windowNamed("Teleskiff");
@@ -203,9 +222,12 @@ protected:
     }
 
     // Once the program has ended by itself; nothing when it was killed or still runs a minute on.
-    std::optional<int> exitStatus() {
-        if (!waitFor([&] { return !program_->isRunning(); })) return std::nullopt;
-        const std::optional<int> status = program_->waitStatus();
+    std::optional<int> exitStatus() { return exitStatusOf(*program_); }
+
+    static std::optional<int> exitStatusOf(platform::testpeers::PeerProcess& copy,
+                                           std::chrono::seconds patience = std::chrono::seconds(60)) {
+        if (!waitFor([&] { return !copy.isRunning(); }, patience)) return std::nullopt;
+        const std::optional<int> status = copy.waitStatus();
         return status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
     }
 
@@ -417,6 +439,94 @@ TEST_F(TeleskiffStaysOpenTest, SuperQInTheConnectionWindowQuitsWithTheHostListCl
     EXPECT_EQ(exitStatus(), 0) << programLog();
     EXPECT_FALSE(hasCrashReport());
 }
+
+// ---- one copy per user ---------------------------------------------------------------------------
+
+// Started again while a connection is open and the host list closed, the program's only way back
+// to the host list short of ending the connection: the running copy shows it, and the new start
+// ends before it touches what the running copy keeps.
+TEST_F(TeleskiffStaysOpenTest, ASecondStartBringsTheClosedHostListForwardAndEndsWithoutWritingAnything) {
+    ASSERT_NO_FATAL_FAILURE(connectAndCloseTheHostList());
+    const std::string storedBefore = contentsOf(preferencesFile());
+    const fs::file_time_type writtenBefore = fs::last_write_time(preferencesFile());
+    const fs::path cached = cacheFolder() / "Teleskiff" / "kept";
+    fs::create_directories(cached.parent_path());
+    std::ofstream(cached) << "the running copy's\n";
+
+    const std::unique_ptr<platform::testpeers::PeerProcess> second = startCopy();
+
+    EXPECT_EQ(exitStatusOf(*second, std::chrono::seconds(20)), 0) << second->logText();
+    ASSERT_TRUE(program_->isRunning()) << programLog();
+    // The answer may reach the new start before the X server has shown the window.
+    std::vector<std::string> hostLists;
+    ASSERT_TRUE(waitFor([&] {
+        hostLists = windowsNamed("Teleskiff", program_->pid());
+        return !hostLists.empty();
+    })) << programLog();
+    ASSERT_EQ(hostLists.size(), 1U) << programLog();
+    EXPECT_TRUE(waitFor([&] { return focusedWindow() == hostLists.front(); })) << focusedWindow();
+    EXPECT_EQ(windowsNamed("Teleskiff").size(), 1U);
+    EXPECT_EQ(windowsNamed("Road").size(), 1U);
+    EXPECT_EQ(contentsOf(preferencesFile()), storedBefore);
+    EXPECT_EQ(fs::last_write_time(preferencesFile()), writtenBefore);
+    EXPECT_TRUE(fs::exists(cached));
+}
+
+TEST_F(TeleskiffProgramTest, TwoStartsAtOnceLeaveOneCopyRunning) {
+    std::vector<std::unique_ptr<platform::testpeers::PeerProcess>> copies;
+    copies.push_back(startCopy());
+    copies.push_back(startCopy());
+
+    const auto running = [&] {
+        return std::count_if(copies.begin(), copies.end(), [](const auto& copy) { return copy->isRunning(); });
+    };
+    ASSERT_TRUE(waitFor([&] { return running() <= 1; })) << copies[0]->logText() << copies[1]->logText();
+    ASSERT_EQ(running(), 1) << copies[0]->logText() << copies[1]->logText();
+    const auto stays = copies[0]->isRunning() ? 0 : 1;
+    EXPECT_EQ(exitStatusOf(*copies[1 - stays]), 0) << copies[1 - stays]->logText();
+    program_ = std::move(copies[stays]);
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    EXPECT_EQ(windowsNamed("Teleskiff").size(), 1U);
+    EXPECT_EQ(quit(), 0) << programLog();
+}
+
+// How the copy that a new start finds stopped answering.
+struct LeftCopyCase {
+    const char* name;
+    int signal;  // SIGKILL: it is gone, its socket left behind; SIGSTOP: it hangs
+};
+
+void PrintTo(const LeftCopyCase& left, std::ostream* out) { *out << left.name; }
+
+class TeleskiffLeftCopyTest : public TeleskiffProgramTest, public testing::WithParamInterface<LeftCopyCase> {};
+
+TEST_P(TeleskiffLeftCopyTest, ACopyThatNoLongerAnswersDoesNotStopTheNextStart) {
+    startProgram();
+    ASSERT_TRUE(waitForWindow("Teleskiff")) << programLog();
+    const fs::path socket = runtimeFolder() / "Teleskiff";
+    ASSERT_TRUE(fs::is_socket(socket)) << programLog();
+    const std::unique_ptr<platform::testpeers::PeerProcess> left = std::move(program_);
+    ASSERT_EQ(::kill(left->pid(), GetParam().signal), 0);
+    if (GetParam().signal == SIGKILL) {
+        ASSERT_TRUE(waitFor([&] { return !left->isRunning(); }));
+        ASSERT_TRUE(fs::is_socket(socket));
+    }
+
+    startProgram();
+
+    ASSERT_TRUE(waitFor([&] { return !windowsNamed("Teleskiff", program_->pid()).empty() || !program_->isRunning(); }))
+        << programLog();
+    ASSERT_TRUE(program_->isRunning()) << programLog();
+    // The new copy is the one a later start now finds.
+    const std::unique_ptr<platform::testpeers::PeerProcess> later = startCopy();
+    EXPECT_EQ(exitStatusOf(*later, std::chrono::seconds(20)), 0) << later->logText();
+    EXPECT_TRUE(program_->isRunning()) << programLog();
+    ::kill(left->pid(), SIGCONT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TeleskiffLeftCopyTest,
+                         testing::Values(LeftCopyCase{"Killed", SIGKILL}, LeftCopyCase{"Hung", SIGSTOP}),
+                         [](const testing::TestParamInfo<LeftCopyCase>& info) { return info.param.name; });
 
 // ---- discovery ------------------------------------------------------------------------------------
 

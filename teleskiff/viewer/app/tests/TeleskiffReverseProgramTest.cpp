@@ -89,7 +89,9 @@ protected:
             if (!platform::testpeers::findProgram(program)) GTEST_SKIP() << program << " is not installed";
         }
         if (!platform::SecretServiceSession::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
-        for (const char* folder : {"home", "config/preferences", "cache", "state"}) fs::create_directories(scratch.path() / folder);
+        for (const char* folder : {"home", "config/preferences", "cache", "state", "runtime"})
+            fs::create_directories(scratch.path() / folder);
+        fs::permissions(scratch.path() / "runtime", fs::perms::owner_all);
         if (GetParam().gateway) {
             fs::create_directories(scratch.path() / "gateway");
             gateway = std::make_unique<MiniupnpdGateway>(scratch.path() / "gateway");
@@ -198,7 +200,9 @@ protected:
             .extraEnvironment = {"DISPLAY=" + screen, "HOME=" + (folder / "home").string(),
                                  "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                  "XDG_CACHE_HOME=" + (folder / "cache").string(),
-                                 "XDG_STATE_HOME=" + (folder / "state").string()},
+                                 "XDG_STATE_HOME=" + (folder / "state").string(),
+                                 // The test's own user: no other test's copy of the program to hand over to.
+                                 "XDG_RUNTIME_DIR=" + (folder / "runtime").string()},
             .logFile = folder / "teleskiff.log",
         });
     }

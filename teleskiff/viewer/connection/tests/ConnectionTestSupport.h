@@ -26,7 +26,7 @@ platform::plist::Dictionary loopbackHostSettings(const std::string& hostName, st
 
 // A listener on 127.0.0.1 at `port`, as ConnectionsController opens its reverse-connection
 // listener (tests must not listen on every interface of the host): its descriptor, or -1 with
-// nothing left open when the port is taken.
+// errno telling why and nothing left open when the port is taken.
 int listenOnLoopbackPort(std::uint16_t port);
 
 // A port mapper's options for tests that are not about the router: its NAT-PMP gateway is this
