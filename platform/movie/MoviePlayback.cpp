@@ -278,6 +278,21 @@ void MoviePlayback::handleEndReached()
     emit reachedEnd();
 }
 
+// mpv may have played to its end before its report of the end is read (a busy program reads it
+// late), and the report, once read, finds the movie stopped. The stop leaves the movie at that
+// end rather than at the last frame's time, so that the next play starts from the start and
+// does not meet the end at once. While a seek runs, mpv's end flag may still be the one the
+// seek leaves.
+void MoviePlayback::holdWherePlayingStopped()
+{
+    if (!seekInFlight_ && mpvStandsAtEnd()) {
+        atEnd_ = true;
+        heldPosition_ = duration_;
+        return;
+    }
+    heldPosition_ = currentTime();
+}
+
 void MoviePlayback::seekDone()
 {
     seekInFlight_ = false;
@@ -373,7 +388,7 @@ void MoviePlayback::setRate(float rate)
             heldPosition_.reset();
     } else {
         if (playing_)
-            heldPosition_ = currentTime();
+            holdWherePlayingStopped();
         playing_ = false;
         // Told again when the movie already stands still: mpv, should it ever play on its own,
         // is brought back to what the program shows, rather than left playing behind it.

@@ -67,7 +67,8 @@ public:
     // 0 while stopped or at the end, else the speed it plays at.
     float rate() const;
     // A positive rate plays at that speed; 0 stops, and tells mpv so even when the movie already
-    // stands still. Playing at the end plays nothing.
+    // stands still. A stop that finds mpv played to its end leaves the movie at its end, without
+    // an end report. Playing at the end plays nothing.
     void setRate(float rate);
     // The speed mpv itself is set to, read back from it (1 for the placeholder).
     double playerSpeed() const;
@@ -108,6 +109,7 @@ private:
     void readFrameLength();
     bool mpvStandsAtEnd() const;
     void handleEndReached();
+    void holdWherePlayingStopped();
     void seekDone();
     void sendSeek(MovieTime target);
     double mpvPosition() const;

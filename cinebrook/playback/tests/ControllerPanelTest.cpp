@@ -28,9 +28,11 @@
 #include <mpv/client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 // The floating controller panel of the player on an X server of its own, wired as the program
 // wires it: what it shows for each item, its buttons, sliders and menus, its refresh timer, and
@@ -459,6 +461,63 @@ TEST_F(ControllerPanelTest, AClickOnTheBarStopsAMovieThatPlayedOnItsOwnWhileShow
     EXPECT_EQ(imageOf(controls().btnPlay), QStringLiteral("hud_btn_play"));
     EXPECT_EQ(imageOf(player().controls().btnPlay), QStringLiteral("btn_ctrl_play"));
 }
+
+bool mpvAtEnd(const platform::movie::MoviePlayback& movie) {
+    int reached = 0;
+    return mpv_get_property(movie.renderHandle(), "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0 && reached == 1;
+}
+
+// Waits with the event loop held, as a loaded program does: the player reads none of mpv's
+// reports meanwhile.
+bool waitUnheard(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class ControllerPanelReopenAtEndTest : public ControllerPanelTest, public ::testing::WithParamInterface<Reopening> {};
+
+// On a loaded machine the player may be closed after mpv played the movie to its end but before
+// the player read mpv's report of it. Opened again, the player plays the movie from the start,
+// and a click on the panel's bar 1 to 3 s before the end plays on from there, with both play
+// buttons showing that it plays. (Playing on from the last frame's time, the movie met its end at
+// once: the player opened with the movie stopped, and the click then left it standing where it
+// went.)
+TEST_P(ControllerPanelReopenAtEndTest, APlayerClosedAsMpvReachedTheEndOpensAgainPlayingAndTheBarPlaysOn) {
+    view().setMovieOutputs({true, "null", ""});
+    const ObjectRef item = importMovies({"colour-steps.mp4"}).front();
+    playItem(item);
+    openPanel();
+    standAt(2100);
+    viewPlayer().playMovie();
+    const platform::movie::MoviePlayback& movie = *view().loadedMovie();
+    ASSERT_TRUE(waitUnheard([&] { return mpvAtEnd(movie); })) << "mpv played to its end";
+    ASSERT_TRUE(playing()) << "unheard";
+
+    ASSERT_TRUE(playerWindow().close());
+    ASSERT_TRUE(spinUntil([this] { return !playerWindow().isVisible() && !playing(); }));
+    if (GetParam() == Reopening::playedFromTheLibrary) playItem(item);
+    else controls().btnPlay->click();
+    EXPECT_TRUE(spinUntil([this] { return playerWindow().isVisible() && settled() && playing() && currentValue() < 2100; }))
+        << "plays from the start: " << currentValue();
+
+    ControlSlider& slider = *controls().sliderSeekTime;
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(slider.width() / 2, slider.height() / 2));
+    const std::int64_t clickedAt = slider.value();
+    ASSERT_GE(clickedAt, 600);
+    ASSERT_LE(clickedAt, 1800);
+    EXPECT_TRUE(spinUntil([&] { return settled() && playing() && currentValue() >= clickedAt + 60; }))
+        << "plays on: " << currentValue() << " after a click at " << clickedAt;
+    EXPECT_EQ(imageOf(controls().btnPlay), QStringLiteral("hud_btn_stop"));
+    EXPECT_EQ(imageOf(player().controls().btnPlay), QStringLiteral("btn_ctrl_stop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ControllerPanelReopenAtEndTest,
+                         ::testing::Values(Reopening::playedFromTheLibrary, Reopening::playedFromThePanel),
+                         [](const ::testing::TestParamInfo<Reopening>& info) { return nameOf(info.param); });
 
 // Dragged by its background (the title here), the panel may leave the screen on every side but
 // the top.

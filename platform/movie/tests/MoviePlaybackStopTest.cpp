@@ -2,14 +2,17 @@
 #include "MovieRenderWidget.h"
 #include "PlaybackTestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <mpv/client.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using platform::movie::MoviePlayback;
 using platform::movie::MovieRenderWidget;
@@ -18,8 +21,10 @@ using platform::movie::testing::playbackTestMovie;
 using platform::movie::testing::spinUntil;
 
 // A stop tells mpv to stand still even when the movie already counts as stopped, so that mpv,
-// should it ever play on its own, is brought back to what the program shows. mpv is reached
-// through the handle the movie draws with, which needs a display with OpenGL.
+// should it ever play on its own, is brought back to what the program shows; and a stop that
+// comes after mpv played to its end, before the movie read mpv's report of it, leaves the movie
+// at its end. mpv is reached through the handle the movie draws with, which needs a display
+// with OpenGL.
 namespace {
 
 bool mpvPaused(const MoviePlayback& movie)
@@ -34,6 +39,25 @@ double mpvSeconds(const MoviePlayback& movie)
     double seconds = -1.0;
     mpv_get_property(movie.renderHandle(), "time-pos", MPV_FORMAT_DOUBLE, &seconds);
     return seconds;
+}
+
+bool mpvAtEnd(const MoviePlayback& movie)
+{
+    int reached = 0;
+    return mpv_get_property(movie.renderHandle(), "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0 && reached == 1;
+}
+
+// Waits with the event loop held, as a busy program would: the movie reads none of mpv's
+// reports meanwhile.
+bool waitUnheard(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // mpv set playing by something other than the movie's own commands; true once its clock runs.
@@ -66,7 +90,7 @@ void playedThenStopped(MoviePlayback& movie)
     movie.stop();
 }
 
-class MoviePlaybackStopTest : public ::testing::TestWithParam<StopCase> {
+class DrawnMovieTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -82,6 +106,8 @@ protected:
     MovieRenderWidget view;
     std::unique_ptr<MoviePlayback> movie;
 };
+
+class MoviePlaybackStopTest : public DrawnMovieTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(MoviePlaybackStopTest, aStopPausesMpvThatPlaysWhileTheMovieCountsAsStopped)
 {
@@ -106,5 +132,32 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"RateZero", playedThenStopped, [](MoviePlayback& movie) { movie.setRate(0.0f); }},
                       StopCase{"FrameStep", neverPlayed, [](MoviePlayback& movie) { movie.stepFrames(1); }}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// The movie still counts as playing when the stop comes: it stands at the end mpv reached, not at
+// the last frame's time, so that the program's next play starts from the start. The stop came
+// first as far as the movie knows: no end is reported, neither then nor once mpv's reports
+// waiting by then have been read.
+TEST_F(DrawnMovieTest, aStopAfterMpvPlayedToItsEndUnheardLeavesTheMovieAtItsEnd)
+{
+    movie->setCurrentTime(MovieTime::fromValue(1500));
+    ASSERT_TRUE(spinUntil([this] { return !movie->isSeeking(); }));
+    int ends = 0;
+    QObject::connect(movie.get(), &MoviePlayback::reachedEnd, movie.get(), [&ends] { ++ends; });
+    movie->play();
+    ASSERT_TRUE(waitUnheard([this] { return mpvAtEnd(*movie); })) << "mpv played to its end";
+    ASSERT_NE(movie->rate(), 0.0f) << "unheard";
+
+    movie->stop();
+
+    EXPECT_TRUE(movie->isAtEnd());
+    EXPECT_EQ(movie->currentTime().value, movie->duration().value);
+    EXPECT_EQ(movie->rate(), 0.0f);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(movie->isAtEnd());
+    movie->play();
+    EXPECT_EQ(movie->rate(), 0.0f) << "playing at the end plays nothing";
+    EXPECT_EQ(movie->currentTime().value, movie->duration().value);
+    EXPECT_EQ(ends, 0);
+}
 
 }  // namespace
