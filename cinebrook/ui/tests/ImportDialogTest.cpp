@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Texts in failure messages as text.
 static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -32,6 +34,11 @@ bool typeText(const QString& text) {
 }
 bool pressKey(const char* key) { return platform::testpeers::runCommand({"xdotool", "key", "--clearmodifiers", key}).exitStatus == 0; }
 bool pressReturn() { return pressKey("Return"); }
+bool pressKeys(std::initializer_list<const char*> keys) {
+    std::vector<std::string> command{"xdotool", "key", "--clearmodifiers"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    return platform::testpeers::runCommand(command).exitStatus == 0;
+}
 
 // What the import dialog looked like after the first Return.
 struct FirstReturn {
@@ -140,19 +147,17 @@ protected:
     }
 
     // Down on a list with nothing highlighted highlights its first entry; Return then takes it.
+    // The two keys go in one burst, so that a busy /tmp has the least time to make the list again
+    // between them; a Return that still finds nothing highlighted is held back and tried again.
     static void highlightFirstAndReturn(QAbstractItemView& list) {
         HighlightedReturnGate gate(list);
-        for (int tries = 0; tries < 20 && list.isVisible(); ++tries) {
-            if (!list.currentIndex().isValid()) {
-                const int downs = gate.downs;
-                ASSERT_TRUE(pressKey("Down"));
-                ASSERT_TRUE(spinUntil([&] { return gate.downs > downs; }));
-            }
+        for (int tries = 0; tries < 60 && list.isVisible(); ++tries) {
             const int heldBack = gate.heldBack;
-            ASSERT_TRUE(pressReturn());
+            ASSERT_TRUE(list.currentIndex().isValid() ? pressReturn() : pressKeys({"Down", "Return"}));
             ASSERT_TRUE(spinUntil([&] { return !list.isVisible() || gate.heldBack > heldBack; }));
         }
         ASSERT_FALSE(list.isVisible()) << "a Return with an entry highlighted";
+        EXPECT_GT(gate.downs, 0) << "the entry was highlighted by the keyboard";
     }
 
     // Opens the dialog from the library window, types, presses Return twice, and waits for the
