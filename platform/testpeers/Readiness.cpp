@@ -73,6 +73,10 @@ std::string fileContents(const std::filesystem::path& file) {
 
 }  // namespace
 
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    return pollUntil([&](Clock::time_point) { return condition(); }, timeout);
+}
+
 bool waitForPort(std::uint16_t port, std::chrono::milliseconds timeout) {
     return pollUntil([port](Clock::time_point deadline) { return connectsBefore(port, deadline); }, timeout);
 }

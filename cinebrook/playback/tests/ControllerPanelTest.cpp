@@ -8,6 +8,7 @@
 #include "MoviePlayback.h"
 #include "PlayerViewTestSupport.h"
 #include "PlayerWindowPeerRun.h"
+#include "Readiness.h"
 #include "RoundedView.h"
 #include "UserDefaultsExtension.h"
 #include "ChapterWindow.h"
@@ -32,7 +33,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 // The floating controller panel of the player on an X server of its own, wired as the program
 // wires it: what it shows for each item, its buttons, sliders and menus, its refresh timer, and
@@ -467,17 +467,6 @@ bool mpvAtEnd(const platform::movie::MoviePlayback& movie) {
     return mpv_get_property(movie.renderHandle(), "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0 && reached == 1;
 }
 
-// Waits with the event loop held, as a loaded program does: the player reads none of mpv's
-// reports meanwhile.
-bool waitUnheard(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 class ControllerPanelReopenAtEndTest : public ControllerPanelTest, public ::testing::WithParamInterface<Reopening> {};
 
 // On a loaded machine the player may be closed after mpv played the movie to its end but before
@@ -494,7 +483,9 @@ TEST_P(ControllerPanelReopenAtEndTest, APlayerClosedAsMpvReachedTheEndOpensAgain
     standAt(2100);
     viewPlayer().playMovie();
     const platform::movie::MoviePlayback& movie = *view().loadedMovie();
-    ASSERT_TRUE(waitUnheard([&] { return mpvAtEnd(movie); })) << "mpv played to its end";
+    // The wait holds the event loop, as a loaded program does: the player reads none of mpv's
+    // reports meanwhile.
+    ASSERT_TRUE(platform::testpeers::waitUntil([&] { return mpvAtEnd(movie); }, std::chrono::seconds(30))) << "mpv played to its end";
     ASSERT_TRUE(playing()) << "unheard";
 
     ASSERT_TRUE(playerWindow().close());

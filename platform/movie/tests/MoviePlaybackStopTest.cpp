@@ -1,6 +1,7 @@
 #include "MoviePlayback.h"
 #include "MovieRenderWidget.h"
 #include "PlaybackTestSupport.h"
+#include "Readiness.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 using platform::movie::MoviePlayback;
 using platform::movie::MovieRenderWidget;
@@ -45,19 +45,6 @@ bool mpvAtEnd(const MoviePlayback& movie)
 {
     int reached = 0;
     return mpv_get_property(movie.renderHandle(), "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0 && reached == 1;
-}
-
-// Waits with the event loop held, as a busy program would: the movie reads none of mpv's
-// reports meanwhile.
-bool waitUnheard(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // mpv set playing by something other than the movie's own commands; true once its clock runs.
@@ -144,7 +131,9 @@ TEST_F(DrawnMovieTest, aStopAfterMpvPlayedToItsEndUnheardLeavesTheMovieAtItsEnd)
     int ends = 0;
     QObject::connect(movie.get(), &MoviePlayback::reachedEnd, movie.get(), [&ends] { ++ends; });
     movie->play();
-    ASSERT_TRUE(waitUnheard([this] { return mpvAtEnd(*movie); })) << "mpv played to its end";
+    // The wait holds the event loop, as a busy program would: the movie reads none of mpv's
+    // reports meanwhile.
+    ASSERT_TRUE(platform::testpeers::waitUntil([this] { return mpvAtEnd(*movie); }, std::chrono::seconds(30))) << "mpv played to its end";
     ASSERT_NE(movie->rate(), 0.0f) << "unheard";
 
     movie->stop();

@@ -3,6 +3,7 @@
 // start killed while it held the lock.
 
 #include "PeerProcess.h"
+#include "Readiness.h"
 #include "RunningInstance.h"
 #include "ScratchFolder.h"
 #include "UniqueFd.h"
@@ -21,12 +22,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Where the build put the peer program (defined in a source the build makes).
@@ -39,14 +38,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testpeers::PeerProcess;
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds patience = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+// Long enough for a start on a heavily loaded machine; a wait ends as soon as its state holds.
+constexpr std::chrono::milliseconds patience = 60s;
 
 std::size_t linesSaid(const PeerProcess& peer, const std::string& said) {
     std::istringstream lines(peer.logText());
@@ -56,7 +49,7 @@ std::size_t linesSaid(const PeerProcess& peer, const std::string& said) {
 }
 
 bool endedWithZero(PeerProcess& peer) {
-    if (!waitFor([&] { return !peer.isRunning(); })) return false;
+    if (!testpeers::waitUntil([&] { return !peer.isRunning(); }, patience)) return false;
     const std::optional<int> status = peer.waitStatus();
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
@@ -74,7 +67,7 @@ protected:
 
     // Once the peer has said `line` `times` times.
     static bool says(const PeerProcess& peer, const std::string& line, std::size_t times = 1) {
-        return waitFor([&] { return linesSaid(peer, line) >= times; });
+        return testpeers::waitUntil([&] { return linesSaid(peer, line) >= times; }, patience);
     }
 
     std::vector<std::unique_ptr<PeerProcess>> startAtOnce(std::size_t copies) {
@@ -89,7 +82,7 @@ protected:
         const auto runningCount = [&] {
             return std::count_if(peers.begin(), peers.end(), [](const auto& peer) { return peer->isRunning(); });
         };
-        if (!waitFor([&] { return runningCount() <= 1; }) || runningCount() != 1) {
+        if (!testpeers::waitUntil([&] { return runningCount() <= 1; }, patience) || runningCount() != 1) {
             for (const auto& peer : peers)
                 ADD_FAILURE() << "still running: " << peer->isRunning() << "\n" << peer->logText();
             return nullptr;
@@ -164,9 +157,9 @@ protected:
     // A start that waits on the hung copy while it holds the lock, killed there.
     void killAStartHoldingTheLock() {
         const auto start = this->start();
-        ASSERT_TRUE(waitFor([&] { return lockHeld(); })) << start->logText();
+        ASSERT_TRUE(testpeers::waitUntil([&] { return lockHeld(); }, patience)) << start->logText();
         ASSERT_EQ(::kill(start->pid(), SIGKILL), 0);
-        ASSERT_TRUE(waitFor([&] { return !start->isRunning(); }));
+        ASSERT_TRUE(testpeers::waitUntil([&] { return !start->isRunning(); }, patience));
     }
 
     // Another process holds the lock beside the socket: this one cannot take it.

@@ -19,12 +19,41 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace teleskiff {
 namespace {
 
 using platform::portmap::PortMapper;
+
+// A controller whose listener is opened by the test's own opener, made with reverse connections
+// on (and the port given, if any) as the program starts with them.
+struct ControllerWithOpener {
+    explicit ControllerWithOpener(ConnectionsController::ListenerOpener opener, std::optional<std::int64_t> port = {})
+        : preferences(reverseOn(port)),
+          controller(interface, preferences, application, beeper, alerts, discovery, mapper, std::move(opener)) {}
+    ~ControllerWithOpener() {
+        preferences.removeValue(PreferenceKeys::reversePortNumber);
+        preferences.removeValue(PreferenceKeys::allowReverseConnection);
+    }
+
+    static platform::Defaults& reverseOn(std::optional<std::int64_t> port) {
+        platform::Defaults& preferences = connectionTestPreferences();
+        if (port) preferences.setValue(PreferenceKeys::reversePortNumber, *port);
+        preferences.setValue(PreferenceKeys::allowReverseConnection, true);
+        return preferences;
+    }
+
+    platform::Defaults& preferences;
+    MainInterface interface{preferences};
+    RecordingEngineApplication application;
+    CountingBeeper beeper;
+    testing::ScriptedAlertPresenter alerts;
+    PortMapper mapper{loopbackPortMapping()};
+    platform::bonjour::ScriptedDiscoveryBackend discovery;
+    ConnectionsController controller;
+};
 
 // ---- the listener's port ----------------------------------------------------------------------
 
@@ -40,27 +69,17 @@ class ReversePortTest : public ::testing::TestWithParam<PortCase> {};
 
 // Only the port asked for is recorded: nothing listens.
 TEST_P(ReversePortTest, ListenerOpensOnThePortThePreferenceGives) {
-    platform::Defaults& preferences = connectionTestPreferences();
-    MainInterface interface{preferences};
-    RecordingEngineApplication application;
-    CountingBeeper beeper;
-    testing::ScriptedAlertPresenter alerts;
-    PortMapper mapper{loopbackPortMapping()};
-    platform::bonjour::ScriptedDiscoveryBackend discovery;
     std::vector<std::uint16_t> asked;
-    preferences.setValue(PreferenceKeys::reversePortNumber, GetParam().preference);
-    preferences.setValue(PreferenceKeys::allowReverseConnection, true);
-    ConnectionsController controller(interface, preferences, application, beeper, alerts, discovery, mapper,
-                                     [&asked](std::uint16_t port) {
-                                         asked.push_back(port);
-                                         return -1;
-                                     });
+    ControllerWithOpener rig(
+        [&asked](std::uint16_t port) {
+            asked.push_back(port);
+            return -1;
+        },
+        GetParam().preference);
 
-    controller.setupReverseConnection();
+    rig.controller.setupReverseConnection();
 
     EXPECT_EQ(asked, std::vector<std::uint16_t>{GetParam().listened});
-    preferences.removeValue(PreferenceKeys::reversePortNumber);
-    preferences.removeValue(PreferenceKeys::allowReverseConnection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ReversePortTest,
@@ -82,25 +101,15 @@ void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.name; 
 class ListenerFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ListenerFailureTest, LineNamesWhyThePortCouldNotBeOpened) {
-    platform::Defaults& preferences = connectionTestPreferences();
-    MainInterface interface{preferences};
-    RecordingEngineApplication application;
-    CountingBeeper beeper;
-    testing::ScriptedAlertPresenter alerts;
-    PortMapper mapper{loopbackPortMapping()};
-    platform::bonjour::ScriptedDiscoveryBackend discovery;
-    preferences.setValue(PreferenceKeys::allowReverseConnection, true);
-    ConnectionsController controller(interface, preferences, application, beeper, alerts, discovery, mapper,
-                                     [error = GetParam().error](std::uint16_t) {
-                                         errno = error;
-                                         return -1;
-                                     });
+    ControllerWithOpener rig([error = GetParam().error](std::uint16_t) {
+        errno = error;
+        return -1;
+    });
 
-    controller.setupReverseConnection();
+    rig.controller.setupReverseConnection();
 
-    EXPECT_EQ(interface.portmapperTextfield()->text().toStdString(), GetParam().line);
-    EXPECT_EQ(controller.listenerPort(), std::nullopt);
-    preferences.removeValue(PreferenceKeys::allowReverseConnection);
+    EXPECT_EQ(rig.interface.portmapperTextfield()->text().toStdString(), GetParam().line);
+    EXPECT_EQ(rig.controller.listenerPort(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
